@@ -8,6 +8,20 @@
 # configuration CTest runs it under Wine through CMAKE_CROSSCOMPILING_EMULATOR,
 # in the one prefix that the wine_prefix fixture creates for the test run.
 
+# The Wine architecture of this build's programs. Every Wine test gets it as
+# WINEARCH (lmr_wine_tests); scripts/wine-env derives the rest from it.
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(LMR_WINEARCH win32)
+  else()
+    set(LMR_WINEARCH win64)
+  endif()
+endif()
+
+function(lmr_wine_tests)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "WINEARCH=${LMR_WINEARCH}")
+endfunction()
+
 function(lmr_library name)
   cmake_parse_arguments(A "" "" "SOURCES;POSIX;WIN32;LIBS;WIN32_LIBS" ${ARGN})
   set(srcs ${A_SOURCES})
@@ -45,5 +59,6 @@ function(lmr_test name)
     TIMEOUT 300)
   if(WIN32)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    lmr_wine_tests(${name})
   endif()
 endfunction()

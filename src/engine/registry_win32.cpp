@@ -47,12 +47,13 @@ class TWin32Key : public TRegistryKey {
 
 class TWin32Registry : public TRegistry {
  public:
-  // Without KEY_WOW64_64KEY a 32-bit process on 64-bit Windows sees the
-  // 32-bit view (Wow6432Node). That is where the 32-bit SQL Server 2000
-  // engine registers, so the view is kept deliberately.
+  // Always the 32-bit view (Wow6432Node on 64-bit Windows), named rather than
+  // implied: that is where SQL Server 2000/MSDE and the 32-bit product
+  // register, and the 64-bit build of the same sources must read what the
+  // shipped 32-bit exe reads. 32-bit Windows ignores the flag.
   std::unique_ptr<TRegistryKey> OpenKey(const std::string& path, std::uint32_t access) override {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, access, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, access | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
       return nullptr;
     }
     return std::make_unique<TWin32Key>(key);

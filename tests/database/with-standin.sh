@@ -5,6 +5,7 @@
 #   with-standin.sh WORKDIR FIXTURE COMMAND...
 set -uo pipefail
 work="$1"; fixture="$2"; shift 2
+. "$(dirname "$0")/../../scripts/wine-env"  # the driver's architecture is the Wine process's
 standin="$(dirname "$0")/../../tools/tds_standin/standin-env"
 eval "$("$standin" start "$work" "$fixture" --lifetime 600)" || exit 1
 "$@"

@@ -66,9 +66,9 @@ def wait_for_file(path, seconds, process=None):
     raise Failure("%s did not appear within %d s" % (path, seconds))
 
 
-def start_tool(*command):
+def start_tool(*command, env=None):
     """Runs a stand-in's start script and answers what it printed."""
-    done = subprocess.run([str(c) for c in command], capture_output=True, text=True)
+    done = subprocess.run([str(c) for c in command], capture_output=True, text=True, env=env)
     if done.returncode != 0:
         raise Failure("%s failed: %s" % (" ".join(map(str, command[:2])), done.stderr.strip()))
     return done.stdout
@@ -131,10 +131,9 @@ class Run:
             product["attributes"] = [[n, self.fill(v)] for n, v in attributes]
         folder.mkdir()
         (folder / "fixture.json").write_text(json.dumps(fixture, ensure_ascii=False, indent=1), encoding="utf-8")
-        # The driver must match the Wine loader: the host's i386 FreeTDS for a 32-bit prefix.
-        arch = "i386" if self.env.get("WINEARCH") == "win32" else "amd64"
-        out = start_tool(standin_env, "start", folder, folder / "fixture.json", "--arch", arch,
-                         "--lifetime", self.lifetime)
+        # The driver's architecture follows the Wine loader's (LMR_TDS_ARCH from scripts/wine-env).
+        out = start_tool(standin_env, "start", folder, folder / "fixture.json", "--lifetime", self.lifetime,
+                         env=self.env)
         self.standins.append(("SQL Server stand-in", lambda: subprocess.run(
             [str(standin_env), "stop", str(folder)], check=False)))
         exports = dict(re.findall(r"(\w+)=(\S+)", out))
@@ -209,11 +208,25 @@ class Run:
         lines += ["[-%s]" % MEDIA_KEY, ""]
         if self.scenario.get("media_registered", True):
             lines += ["[%s]" % MEDIA_KEY, '@="%s"' % (INSTALL + r"\Client\axTavMedia.ocx").replace("\\", "\\\\"), ""]
-        reg = self.work / "machine.reg"
+        # The shipped exe is 32-bit: a machine's entries are in the registry's 32-bit view.
+        self.import_registry("machine.reg", lines, "/reg:32")
+        if self.env["WINEARCH"] == "win64":
+            # A decoy in the 64-bit view that a reader of the wrong view would report.
+            decoy = ["Windows Registry Editor Version 5.00", ""]
+            for key in (ENGINE_KEYS[0], ENGINE_KEYS[2], MEDIA_KEY):
+                decoy += ["[-%s]" % key, ""]
+            decoy += ["[%s]" % ENGINE_KEYS[0], '"LoginMode"=dword:00000001',
+                      '"DefaultCollationName"="Decoy_64bit_View"', "",
+                      "[%s]" % ENGINE_KEYS[2], '"SQLPath"="C:\\Decoy64"', "",
+                      "[%s]" % MEDIA_KEY, '@="C:\\Decoy64\\axTavMedia.ocx"', ""]
+            self.import_registry("decoy64.reg", decoy, "/reg:64")
+
+    def import_registry(self, name, lines, view):
+        reg = self.work / name
         reg.write_text("\r\n".join(lines), encoding="ascii")
-        code, output = self.wine_tool("reg", "import", str(reg))
+        code, output = self.wine_tool("reg", "import", str(reg), view)
         if code != 0:
-            raise Failure("reg import: %s" % output)
+            raise Failure("reg import %s %s: %s" % (name, view, output))
 
     # --- the wizard ------------------------------------------------------------
 

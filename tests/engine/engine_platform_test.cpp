@@ -14,6 +14,7 @@
 #include "engine/engine_probes.h"
 #include "engine/engine_stage.h"
 #include "shell/page_captions.h"
+#include "registry_view_win32.h"
 #include "test_support.h"
 
 namespace lmr {
@@ -23,9 +24,7 @@ const wchar_t kScratchKey[] = L"SOFTWARE\\LMRTSWizardTests\\Engine";
 
 HKEY CreateKey(const std::string& path) {
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS)
+  EXPECT_EQ(test::CreateMachineKey(Wide(path), key), ERROR_SUCCESS)
       << path;
   return key;
 }
@@ -41,7 +40,7 @@ void SetDword(HKEY key, const wchar_t* name, DWORD number) {
 
 // Deletes the keys in the order given, each after its subkeys.
 void DeleteKeys(const std::vector<std::string>& leafFirst) {
-  for (const std::string& path : leafFirst) RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(path).c_str());
+  for (const std::string& path : leafFirst) test::DeleteMachineKey(Wide(path));
 }
 
 std::string CurrentFolder() {

@@ -16,6 +16,7 @@
 #include "common/text1251.h"
 #include "common/wide_win32.h"
 #include "install/installation_sources_win32.h"
+#include "registry_view_win32.h"
 #include "test_support.h"
 
 namespace lmr {
@@ -72,13 +73,11 @@ class MediaRegistration {
     serverKey_ = Wide(key);
     HKEY h = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, classKey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                        &disposition) != ERROR_SUCCESS)
+    if (test::CreateMachineKey(classKey_, h, &disposition) != ERROR_SUCCESS)
       throw std::runtime_error("cannot register the media control");
     RegCloseKey(h);
     createdClass_ = disposition == REG_CREATED_NEW_KEY;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, serverKey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                        &disposition) != ERROR_SUCCESS)
+    if (test::CreateMachineKey(serverKey_, h, &disposition) != ERROR_SUCCESS)
       throw std::runtime_error("cannot register the media control");
     createdServer_ = disposition == REG_CREATED_NEW_KEY;
     if (!createdServer_) {
@@ -92,8 +91,8 @@ class MediaRegistration {
     if (set != ERROR_SUCCESS) throw std::runtime_error("cannot write the media control's path");
   }
   ~MediaRegistration() {
-    if (createdServer_) RegDeleteKeyW(HKEY_LOCAL_MACHINE, serverKey_.c_str());
-    if (createdClass_) RegDeleteKeyW(HKEY_LOCAL_MACHINE, classKey_.c_str());
+    if (createdServer_) test::DeleteMachineKey(serverKey_);
+    if (createdClass_) test::DeleteMachineKey(classKey_);
   }
   MediaRegistration(const MediaRegistration&) = delete;
   MediaRegistration& operator=(const MediaRegistration&) = delete;

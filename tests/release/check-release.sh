@@ -40,9 +40,7 @@ for guide in support-guide.en.txt support-guide.ru.txt; do
 done
 
 . "$root/scripts/wine-env"
-if "$root/scripts/host-runs-32bit"; then
-  export WINEARCH=win32 LMR_WINE=wine LMR_WINESERVER=wineserver
-else
+if [ "$WINEARCH" = win64 ]; then
   [ -n "$twin" ] || { echo "FAIL: this host runs no 32-bit code and no 64-bit twin was given"; exit 1; }
   echo "note: this host runs no 32-bit code; running the 64-bit twin with the package's skin library"
   cp "$twin" LMRTSWizard.exe

@@ -33,7 +33,8 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\80\\Tools\\ClientSetup]
 "SQLPath"="${path//\\/\\\\}\\\\"
 REG
-  "$LMR_WINE" reg import engine.reg >/dev/null 2>&1 || fail "registry import"
+  # The 32-bit view, where the shipped 32-bit exe finds an engine.
+  "$LMR_WINE" reg import engine.reg /reg:32 >/dev/null 2>&1 || fail "registry import"
   export LMR_STANDIN_STATE=4
 }
 
