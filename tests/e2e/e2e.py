@@ -194,7 +194,7 @@ class Run:
         shutil.rmtree(binn.parent, ignore_errors=True)
         # Wine's "reg import" deletes "[-key]" sections in the 64-bit view whatever view it imports
         # into, so earlier scenarios' keys are deleted one by one in the view they were written to.
-        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY,), "/reg:32")
+        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY,), self.env["LMR_REG_VIEW32"])
         lines = ["Windows Registry Editor Version 5.00", ""]
         if engine is not None:
             binn.mkdir(parents=True)
@@ -209,7 +209,7 @@ class Run:
         if self.scenario.get("media_registered", True):
             lines += ["[%s]" % MEDIA_KEY, '@="%s"' % (INSTALL + r"\Client\axTavMedia.ocx").replace("\\", "\\\\"), ""]
         # The shipped exe is 32-bit: a machine's entries are in the registry's 32-bit view.
-        self.import_registry("machine.reg", lines, "/reg:32")
+        self.import_registry("machine.reg", lines, self.env["LMR_REG_VIEW32"])
         if self.env["WINEARCH"] == "win64":
             # A decoy in the 64-bit view that a reader of the wrong view would report.
             decoy_keys = (ENGINE_KEYS[0], ENGINE_KEYS[2], MEDIA_KEY)
@@ -223,12 +223,12 @@ class Run:
 
     def delete_keys(self, keys, view):
         for key in keys:
-            self.wine_tool("reg", "delete", key, "/f", view)  # fails harmlessly where the key is absent
+            self.wine_tool("reg", "delete", key, "/f", *filter(None, [view]))  # fails harmlessly where absent
 
     def import_registry(self, name, lines, view):
         reg = self.work / name
         reg.write_text("\r\n".join(lines), encoding="ascii")
-        code, output = self.wine_tool("reg", "import", str(reg), view)
+        code, output = self.wine_tool("reg", "import", str(reg), *filter(None, [view]))
         if code != 0:
             raise Failure("reg import %s %s: %s" % (name, view, output))
 
