@@ -36,20 +36,19 @@ TdtmdlLMRSkinData::TdtmdlLMRSkinData(const std::string& programFolder) {
     throw;
   }
   FreeLibrary(module);
+  // A damaged picture is read no further, and the skin is ignored as if the
+  // library were missing: what else it holds cannot be trusted either.
+  const std::optional<TSkinPicture> layout = CheckSkinPicture(picture);
+  if (!layout) return;
   colors_ = ParseSkinIni(settings);
   loaded_ = true;
-  // A bitmap file: the info header follows the 14-byte file header.
-  if (picture.size() > 54 && picture.compare(0, 2, "BM") == 0) {
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(picture.data() + 14);
-    const DWORD offset = *reinterpret_cast<const DWORD*>(picture.data() + 10);
-    if (offset < picture.size() && info->bmiHeader.biWidth >= 3) {
-      HDC screen = GetDC(nullptr);
-      faces_ = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, picture.data() + offset, info, DIB_RGB_COLORS);
-      ReleaseDC(nullptr, screen);
-      faceWidth_ = info->bmiHeader.biWidth / 3;
-      faceHeight_ = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-    }
-  }
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(picture.data() + 14);
+  HDC screen = GetDC(nullptr);
+  faces_ = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, picture.data() + layout->pixelOffset, info,
+                          DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  faceWidth_ = layout->width / 3;
+  faceHeight_ = layout->height < 0 ? -layout->height : layout->height;
 }
 
 TdtmdlLMRSkinData::~TdtmdlLMRSkinData() {
