@@ -175,11 +175,9 @@ void TfmMain::CreateControls() {
   Add(tsLMRNetWorkOptions, L"LISTBOX", "", list | WS_DISABLED, 8, 32, 377, 121, ID_lbNetWorkAnalysProgress);
   Add(tsLMRNetWorkOptions, L"BUTTON", "Закрыть", button, 224, 159, 75, 25, ID_bsSkinButton6);
   Add(tsLMRNetWorkOptions, L"BUTTON", "Начать", button, 312, 159, 75, 25, ID_bsSkinButton5);
-  // The gauge and "Закрыть" stay hidden when their page shows.
-  pageControls_[tsLumaroInstall].erase(std::find(pageControls_[tsLumaroInstall].begin(),
-                                                 pageControls_[tsLumaroInstall].end(), gauge));
-  auto& last = pageControls_[tsLMRNetWorkOptions];
-  last.erase(std::find(last.begin(), last.end(), Item(ID_bsSkinButton6)));
+  // The gauge and "Закрыть" stay hidden when their page shows, until their
+  // own rule shows them; they go with their page like every other control.
+  shownByRule_ = {gauge, Item(ID_bsSkinButton6)};
 }
 
 void TfmMain::ShowPage(Page page) {
@@ -188,7 +186,9 @@ void TfmMain::ShowPage(Page page) {
     for (HWND c : pageControls_[activePage_]) ShowWindow(c, SW_HIDE);
   }
   activePage_ = page;
-  for (HWND c : pageControls_[page]) ShowWindow(c, SW_SHOW);
+  for (HWND c : pageControls_[page]) {
+    if (std::find(shownByRule_.begin(), shownByRule_.end(), c) == shownByRule_.end()) ShowWindow(c, SW_SHOW);
+  }
   InvalidateRect(hwnd_, nullptr, TRUE);
   OnPageShown(page);
 }

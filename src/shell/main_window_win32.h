@@ -65,6 +65,7 @@ class TfmMain {
   HBRUSH editBrush_ = nullptr;
   int activePage_ = -1;
   std::vector<HWND> pageControls_[kPages];
+  std::vector<HWND> shownByRule_;  // hidden when their page shows
   int CurrentStepIndex = -1;
   // Set by the engine stage: the engine is installed and its service runs.
   bool EngineRunning = false;
