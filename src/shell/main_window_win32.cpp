@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 #include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
 #include <shlobj.h>
 
 #include "common/control_tree_win32.h"
@@ -10,8 +12,11 @@
 #include "common/wide_win32.h"
 #include "common/file_system.h"
 #include "shell/control_ids.h"
+#include "shell/crash_guard_win32.h"
 #include "shell/page_captions.h"
 #include "shell/report_file_name.h"
+#include "shell/stage_outcome.h"
+#include "shell/test_fault.h"
 #include "database/database_stage.h"
 #include "database/odbc_connection.h"
 #include "database/password_prompt_win32.h"
@@ -101,21 +106,40 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
   listBrush_ = CreateSolidBrush(Ref(c.listbox));
   editBrush_ = CreateSolidBrush(Ref(c.edit));
   font_ = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
-  // Borderless: no system caption; the window draws its own caption bar.
-  hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"fmMain", WS_POPUP | WS_CLIPCHILDREN, 341, 141,
-                          kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
-  CreateControls();
-  ShowPage(tsSystem);
-  ListBoxView systemList(Item(ID_lbSysAnalysProgress));
-  FillProgressList(systemList, SystemStepCaptions());
-  ReportWriter = std::make_unique<TTavXMLLogProvider>(ReportFileName());
-  OnlineClient = std::make_unique<online::TLMROLCSClient>();
+  try {
+    // Borderless: no system caption; the window draws its own caption bar.
+    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"fmMain", WS_POPUP | WS_CLIPCHILDREN, 341, 141,
+                            kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
+    if (!hwnd_) throw std::runtime_error("Cannot create the main window");
+    CreateControls();
+    ShowPage(tsSystem);
+    ListBoxView systemList(Item(ID_lbSysAnalysProgress));
+    FillProgressList(systemList, SystemStepCaptions());
+    ReportWriter = std::make_unique<TTavXMLLogProvider>(ReportFileName());
+    OnlineClient = std::make_unique<online::TLMROLCSClient>();
+    crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter);
+  } catch (...) {
+    // This object is about to be freed: its window must go first, or the
+    // caller's message box would deliver the window's messages to it.
+    ReleaseWindow();
+    throw;
+  }
 }
 
 TfmMain::~TfmMain() {
+  crashGuard_.reset();
   ReportWriter.reset();
   OnlineClient.reset();
-  if (hwnd_) DestroyWindow(hwnd_);
+  ReleaseWindow();
+}
+
+void TfmMain::ReleaseWindow() {
+  if (hwnd_) {
+    // Detached first: what the window receives while it goes is no longer ours.
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+  }
   DeleteObject(font_);
   DeleteObject(captionBrush_);
   DeleteObject(panelBrush_);
@@ -219,6 +243,8 @@ void TfmMain::UpdateInstallPageState() {
 StageHost TfmMain::Host(int listId, const char* mark) {
   stepList_ = std::make_unique<ListBoxView>(Item(listId));
   steps_ = std::make_unique<ProgressSteps>(*stepList_, mark, CurrentStepIndex);
+  const TestFault fault = TestFaultNamed(std::getenv("LMRTSWIZARD_TEST_FAULT"));
+  if (fault != TestFault::None) steps_ = std::make_unique<FaultingSteps>(std::move(steps_), fault);
   return StageHost{*ReportWriter, *steps_, &WaitPumping};
 }
 
@@ -233,18 +259,10 @@ bool TfmMain::RunGuarded(const std::function<void()>& stage) {
   } busy(busy_);
   WindowControl window(hwnd_);
   DisableControlTree(window);
-  std::string error;
-  try {
-    stage();
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
+  const StageOutcome outcome = RunCatching(stage);
   RestoreControlTree(window);
-  if (!error.empty()) {
-    MessageBoxW(hwnd_, Wide(error).c_str(), L"LMRTSWizard", MB_OK | MB_ICONERROR);
-    return false;
-  }
-  return true;
+  if (!outcome.completed) MessageBoxW(hwnd_, Wide(outcome.message).c_str(), L"LMRTSWizard", MB_OK | MB_ICONERROR);
+  return outcome.completed;
 }
 
 void TfmMain::RunSystemInfoStage() {
@@ -370,10 +388,10 @@ LRESULT CALLBACK TfmMain::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   }
   auto* self = reinterpret_cast<TfmMain*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  return self->HandleMessage(msg, wp, lp);
+  return self->HandleMessage(hwnd, msg, wp, lp);
 }
 
-LRESULT TfmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
@@ -421,7 +439,7 @@ LRESULT TfmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       // Dragging by the caption bar, with any button, moves the window.
       if (HIWORD(lp) < kCaptionHeight) {
         ReleaseCapture();
-        SendMessageW(hwnd_, WM_SYSCOMMAND, 0xF012, 0);
+        SendMessageW(hwnd, WM_SYSCOMMAND, 0xF012, 0);
         return 0;
       }
       break;
@@ -429,8 +447,11 @@ LRESULT TfmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       hwnd_ = nullptr;
       PostQuitMessage(0);
       return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      break;
   }
-  return DefWindowProcW(hwnd_, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace lmr
