@@ -84,11 +84,4 @@ TSkinColors ParseSkinIni(const std::string& text, TSkinColors c) {
   return c;
 }
 
-std::string ProgramFolderOf(const std::string& programPath) {
-  size_t cut = programPath.find_last_of("\\:");
-  std::string folder = cut == std::string::npos ? std::string() : programPath.substr(0, cut + 1);
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
-  return folder;
-}
-
 }  // namespace lmr

@@ -42,6 +42,16 @@ std::optional<TSkinPicture> CheckSkinPicture(std::string_view data);
 
 // The running program's folder with a trailing backslash: the path cut after
 // its last backslash, or after the colon of a drive letter if that is later.
-std::string ProgramFolderOf(const std::string& programPath);
+// For any string type: on Windows the path stays UTF-16 all the way to the
+// system, since a folder's name need not fit windows-1251.
+template <class String>
+String ProgramFolderOf(const String& programPath) {
+  using Char = typename String::value_type;
+  const Char delimiters[] = {Char('\\'), Char(':'), Char(0)};
+  const auto cut = programPath.find_last_of(delimiters);
+  String folder = cut == String::npos ? String() : programPath.substr(0, cut + 1);
+  if (folder.empty() || folder.back() != Char('\\')) folder += Char('\\');
+  return folder;
+}
 
 }  // namespace lmr

@@ -16,21 +16,21 @@ std::string ReadResource(HMODULE module, const wchar_t* name, const std::string&
 
 }  // namespace
 
-std::string ProgramFolder() {
+std::wstring ProgramFolder() {
   wchar_t path[MAX_PATH] = {0};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return ProgramFolderOf(Narrow(path));
+  return ProgramFolderOf(std::wstring(path));
 }
 
-TdtmdlLMRSkinData::TdtmdlLMRSkinData(const std::string& programFolder) {
-  const std::string path = programFolder + "lmrSysLSR.dll";
+TdtmdlLMRSkinData::TdtmdlLMRSkinData(const std::wstring& programFolder) {
+  const std::wstring path = programFolder + L"lmrSysLSR.dll";
   // Data only: nothing of the library runs, and it is needed just for this moment.
-  HMODULE module = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return;
   std::string picture, settings;
   try {
-    picture = ReadResource(module, L"SkinData", path);
-    settings = ReadResource(module, L"SkinIni", path);
+    picture = ReadResource(module, L"SkinData", Narrow(path));
+    settings = ReadResource(module, L"SkinIni", Narrow(path));
   } catch (...) {
     FreeLibrary(module);
     throw;

@@ -12,10 +12,10 @@
 namespace lmr {
 namespace {
 
-std::string FullFolder(const wchar_t* relative) {
+std::wstring FullFolder(const wchar_t* relative) {
   wchar_t full[MAX_PATH] = {0};
   GetFullPathNameW(relative, MAX_PATH, full, nullptr);
-  return Narrow(full);
+  return full;
 }
 
 bool DrawsAFace(const TdtmdlLMRSkinData& skin) {
@@ -50,6 +50,18 @@ TEST(SkinLibrary, ADamagedPictureIsIgnoredLikeAMissingLibrary) {
     EXPECT_EQ(DrawsAFace(skin), c.loaded) << c.what;
     if (!c.loaded) EXPECT_EQ(skin.Colors().caption, own.caption) << c.what << ": its settings were taken";
   }
+}
+
+// A program folder whose name windows-1251 cannot hold (German, Kazakh and
+// Tatar letters): the skin beside the program is still found.
+TEST(SkinLibrary, FoundInAFolderNamedOutsideWindows1251) {
+  const std::wstring folder = FullFolder(L"Sch\u00FCler \u04D8\u0493\u04E9 \u04A3\u04AF\u04BB\\");
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring skin = folder + L"lmrSysLSR.dll";
+  ASSERT_TRUE(CopyFileW((FullFolder(L"..\\..\\src\\shell\\") + L"lmrSysLSR.dll").c_str(), skin.c_str(), FALSE));
+  EXPECT_TRUE(TdtmdlLMRSkinData(folder).Loaded());
+  DeleteFileW(skin.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

@@ -27,10 +27,13 @@ TEST(ParseSkinIni, ReadsColoursPerElementAndIgnoresTheRest) {
 }
 
 TEST(ProgramFolderOf, CutsAfterTheLastBackslashOrDriveColon) {
-  EXPECT_EQ(ProgramFolderOf("D:\\Tools\\wizard.exe"), "D:\\Tools\\");
-  EXPECT_EQ(ProgramFolderOf("D:wizard.exe"), "D:\\");
-  EXPECT_EQ(ProgramFolderOf("\\\\server\\share\\w.exe"), "\\\\server\\share\\");
-  EXPECT_EQ(ProgramFolderOf("wizard.exe"), "\\");
+  EXPECT_EQ(ProgramFolderOf(std::string("D:\\Tools\\wizard.exe")), "D:\\Tools\\");
+  EXPECT_EQ(ProgramFolderOf(std::string("D:wizard.exe")), "D:\\");
+  EXPECT_EQ(ProgramFolderOf(std::string("\\\\server\\share\\w.exe")), "\\\\server\\share\\");
+  EXPECT_EQ(ProgramFolderOf(std::string("wizard.exe")), "\\");
+  // A folder outside windows-1251 keeps its letters.
+  EXPECT_EQ(ProgramFolderOf(std::u16string(u"D:\\Sch\u00FCler \u04D8\\w.exe")), u"D:\\Sch\u00FCler \u04D8\\");
+  EXPECT_EQ(ProgramFolderOf(std::u16string(u"D:w.exe")), u"D:\\");
 }
 
 // A bitmap file: the file header, a 40-byte info header, and `pixelBytes`

@@ -22,7 +22,7 @@ TEST(TfmMainStartUp, FailureToCreateTheReportLeavesNoWindow) {
   HANDLE held = CreateFileW(report.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  TdtmdlLMRSkinData skin("no_skin_here\\");
+  TdtmdlLMRSkinData skin(L"no_skin_here\\");
   try {
     TfmMain window(GetModuleHandleW(nullptr), skin);
     ADD_FAILURE() << "constructed although the report is held";
