@@ -69,7 +69,7 @@ bool GetCapturedExceptions(std::vector<std::string>& lines) {
   return State().active;
 }
 
-std::string ExceptionCodeName(std::uint32_t code) {
+const char* ExceptionCodeName(std::uint32_t code) {
   for (const CodeName& entry : kCodeNames) {
     if (entry.code == code) return entry.name;
   }

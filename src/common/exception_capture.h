@@ -19,6 +19,7 @@ void StopExceptionCapture();
 bool GetCapturedExceptions(std::vector<std::string>& lines);
 
 // Symbolic name of a Windows exception code, "UnknownException" for others.
-std::string ExceptionCodeName(std::uint32_t code);
+// Static text, so a crash handler can name the code without allocating.
+const char* ExceptionCodeName(std::uint32_t code);
 
 }  // namespace lmr

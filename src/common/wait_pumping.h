@@ -3,11 +3,12 @@
 
 namespace lmr {
 
-// Milliseconds left before a tick-count deadline, in the wrapping unsigned
-// 32-bit arithmetic of GetTickCount: 0 once the deadline is not above now
-// (so a deadline that wrapped past the top ends the wait at once).
-inline std::uint32_t TicksRemaining(std::uint32_t deadline, std::uint32_t now) {
-  return deadline > now ? deadline - now : 0;
+// Milliseconds left of a wait of ms that began at tick count start. The time
+// passed, now - start in unsigned 32-bit arithmetic, is right across the
+// wrap of GetTickCount; comparing against a deadline is not.
+inline std::uint32_t TicksRemaining(std::uint32_t start, std::uint32_t ms, std::uint32_t now) {
+  const std::uint32_t elapsed = now - start;
+  return elapsed < ms ? ms - elapsed : 0;
 }
 
 // Keeps the window processing its messages until ms have passed. It sleeps

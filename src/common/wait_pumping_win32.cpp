@@ -19,12 +19,12 @@ bool ProcessPendingMessages() {
 }
 
 void WaitPumping(std::uint32_t ms) {
-  const std::uint32_t deadline = GetTickCount() + ms;
+  const std::uint32_t start = GetTickCount();
   for (;;) {
-    std::uint32_t left = TicksRemaining(deadline, GetTickCount());
+    std::uint32_t left = TicksRemaining(start, ms, GetTickCount());
     if (left == 0) return;
     if (!ProcessPendingMessages()) return;
-    left = TicksRemaining(deadline, GetTickCount());
+    left = TicksRemaining(start, ms, GetTickCount());
     if (left == 0) return;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT);
   }

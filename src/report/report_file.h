@@ -3,6 +3,7 @@
 // lives, written through at every call so a killed run keeps what it wrote.
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace lmr {
 
@@ -10,7 +11,7 @@ class ReportFile {
  public:
   virtual ~ReportFile() = default;
   // One write call per piece; a short or failed write is not reported.
-  virtual void Write(const std::string& bytes) = 0;
+  virtual void Write(std::string_view bytes) = 0;
 };
 
 // Creates (replacing) the named file (windows-1251 name) for exclusive use.

@@ -16,7 +16,7 @@ class PosixReportFile : public ReportFile {
  public:
   explicit PosixReportFile(int fd) : fd_(fd) {}
   ~PosixReportFile() override { close(fd_); }
-  void Write(const std::string& bytes) override {
+  void Write(std::string_view bytes) override {
     ssize_t ignored = write(fd_, bytes.data(), bytes.size());
     (void)ignored;
   }

@@ -12,7 +12,7 @@ class Win32ReportFile : public ReportFile {
  public:
   explicit Win32ReportFile(HANDLE h) : h_(h) {}
   ~Win32ReportFile() override { CloseHandle(h_); }
-  void Write(const std::string& bytes) override {
+  void Write(std::string_view bytes) override {
     DWORD written = 0;
     WriteFile(h_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   }

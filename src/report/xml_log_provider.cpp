@@ -16,21 +16,20 @@ TTavXMLLogProvider::TTavXMLLogProvider(const std::string& fileName)
     : TTavXMLLogProvider(CreateReportFile(fileName), fileName) {}
 
 TTavXMLLogProvider::TTavXMLLogProvider(std::unique_ptr<ReportFile> file, const std::string& fileName)
-    : file_(std::move(file)), rootName_(XMLEscape(NamePart(fileName))) {
+    : file_(std::move(file)), rootName_(XmlName(XMLEscape(NamePart(fileName)))) {
   // LF CR (in that order) after the declaration and the root tag, as stored
   // reports have it.
-  file_->Write("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r" + XMLTag(false, rootName_) +
-               "\n\r");
+  Put("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r" + XMLTag(false, rootName_) + "\n\r");
 }
 
-TTavXMLLogProvider::~TTavXMLLogProvider() { file_->Write(XMLTag(true, rootName_)); }
+TTavXMLLogProvider::~TTavXMLLogProvider() { Put(XMLTag(true, rootName_)); }
 
 int TTavXMLLogProvider::OpenNode(const std::string& name) {
   std::lock_guard<std::mutex> guard(lock_);
   std::string tag = XMLTag(false, name);
   if (tag.empty()) return 0;
-  file_->Write(tag);
-  stack_.push_back(name);
+  Put(tag);
+  stack_.push_back(XmlName(name));
   return static_cast<int>(stack_.size()) - 1;
 }
 
@@ -38,14 +37,32 @@ void TTavXMLLogProvider::CloseNode(int index) {
   std::lock_guard<std::mutex> guard(lock_);
   if (index < 0 || static_cast<size_t>(index) >= stack_.size()) return;
   for (int i = static_cast<int>(stack_.size()) - 1; i >= index; --i) {
-    file_->Write(XMLTag(true, stack_[i]));
+    Put(XMLTag(true, stack_[i]));
     stack_.pop_back();
   }
 }
 
+void TTavXMLLogProvider::CloseAllForCrash() noexcept {
+  if (finished_) return;
+  finished_ = true;
+  // Each tag in pieces: building one would allocate.
+  for (size_t i = stack_.size(); i-- > 0;) {
+    file_->Write("</");
+    file_->Write(stack_[i]);
+    file_->Write(">");
+  }
+  file_->Write("</");
+  file_->Write(rootName_);
+  file_->Write(">");
+}
+
 void TTavXMLLogProvider::WriteValue(const std::string& name, const std::string& value) {
   std::string element = XMLElement(value, name, true);
-  if (!element.empty()) file_->Write(element);
+  if (!element.empty()) Put(element);
+}
+
+void TTavXMLLogProvider::Put(std::string_view bytes) {
+  if (!finished_) file_->Write(bytes);
 }
 
 }  // namespace lmr

@@ -32,11 +32,20 @@ class TTavXMLLogProvider {
   // "<name>escaped value</name>" CR LF; an empty name writes nothing.
   void WriteValue(const std::string& name, const std::string& value);
 
+  // For a run that is ending on a crash: writes the end tag of every open
+  // element, innermost first, then the root end tag, so the report parses.
+  // Allocates nothing and takes no lock (the heap or the lock may be what
+  // broke); the writer writes nothing after it.
+  void CloseAllForCrash() noexcept;
+
  private:
+  void Put(std::string_view bytes);
   std::mutex lock_;
   std::unique_ptr<ReportFile> file_;
+  // Names of the open elements as written, so closing needs no new text.
   std::vector<std::string> stack_;
   std::string rootName_;
+  bool finished_ = false;
 };
 
 }  // namespace lmr

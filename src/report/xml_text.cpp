@@ -5,8 +5,10 @@
 namespace lmr {
 namespace {
 
+// No ':': in a name it makes a namespace prefix, which namespace-aware readers
+// refuse when it is not declared.
 bool IsLetter(unsigned char b) {
-  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':') return true;
+  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_') return true;
   if (b < 0x80) return false;
   char32_t cp = Cp1251CodePoint(b);
   // Cyrillic letters of 1251 (U+0400..U+04FF); punctuation and signs are not name characters.

@@ -5,8 +5,8 @@
 
 namespace lmr {
 
-// An element name as written: valid XML names pass unchanged; any other byte
-// becomes '_', and a name that cannot start a name (digit, '-', '.') gets a
+// An element name as written: valid XML names without ':' pass unchanged;
+// any other byte, ':' included, becomes '_', and a name that cannot start a name (digit, '-', '.') gets a
 // leading '_'. Names are built from outside data (database names, the
 // program file's name), and one bad name must not make the whole report
 // unreadable.

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 #include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
 #include <shlobj.h>
 
 #include "common/control_tree_win32.h"
@@ -10,8 +12,11 @@
 #include "common/wide_win32.h"
 #include "common/file_system.h"
 #include "shell/control_ids.h"
+#include "shell/crash_guard_win32.h"
 #include "shell/page_captions.h"
 #include "shell/report_file_name.h"
+#include "shell/stage_outcome.h"
+#include "shell/test_fault.h"
 #include "database/database_stage.h"
 #include "database/odbc_connection.h"
 #include "database/password_prompt_win32.h"
@@ -101,21 +106,40 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
   listBrush_ = CreateSolidBrush(Ref(c.listbox));
   editBrush_ = CreateSolidBrush(Ref(c.edit));
   font_ = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
-  // Borderless: no system caption; the window draws its own caption bar.
-  hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"fmMain", WS_POPUP | WS_CLIPCHILDREN, 341, 141,
-                          kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
-  CreateControls();
-  ShowPage(tsSystem);
-  ListBoxView systemList(Item(ID_lbSysAnalysProgress));
-  FillProgressList(systemList, SystemStepCaptions());
-  ReportWriter = std::make_unique<TTavXMLLogProvider>(ReportFileName());
-  OnlineClient = std::make_unique<online::TLMROLCSClient>();
+  try {
+    // Borderless: no system caption; the window draws its own caption bar.
+    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"fmMain", WS_POPUP | WS_CLIPCHILDREN, 341, 141,
+                            kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
+    if (!hwnd_) throw std::runtime_error("Cannot create the main window");
+    CreateControls();
+    ShowPage(tsSystem);
+    ListBoxView systemList(Item(ID_lbSysAnalysProgress));
+    FillProgressList(systemList, SystemStepCaptions());
+    ReportWriter = std::make_unique<TTavXMLLogProvider>(ReportFileName());
+    OnlineClient = std::make_unique<online::TLMROLCSClient>();
+    crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter);
+  } catch (...) {
+    // This object is about to be freed: its window must go first, or the
+    // caller's message box would deliver the window's messages to it.
+    ReleaseWindow();
+    throw;
+  }
 }
 
 TfmMain::~TfmMain() {
+  crashGuard_.reset();
   ReportWriter.reset();
   OnlineClient.reset();
-  if (hwnd_) DestroyWindow(hwnd_);
+  ReleaseWindow();
+}
+
+void TfmMain::ReleaseWindow() {
+  if (hwnd_) {
+    // Detached first: what the window receives while it goes is no longer ours.
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
+  }
   DeleteObject(font_);
   DeleteObject(captionBrush_);
   DeleteObject(panelBrush_);
@@ -175,11 +199,9 @@ void TfmMain::CreateControls() {
   Add(tsLMRNetWorkOptions, L"LISTBOX", "", list | WS_DISABLED, 8, 32, 377, 121, ID_lbNetWorkAnalysProgress);
   Add(tsLMRNetWorkOptions, L"BUTTON", "Закрыть", button, 224, 159, 75, 25, ID_bsSkinButton6);
   Add(tsLMRNetWorkOptions, L"BUTTON", "Начать", button, 312, 159, 75, 25, ID_bsSkinButton5);
-  // The gauge and "Закрыть" stay hidden when their page shows.
-  pageControls_[tsLumaroInstall].erase(std::find(pageControls_[tsLumaroInstall].begin(),
-                                                 pageControls_[tsLumaroInstall].end(), gauge));
-  auto& last = pageControls_[tsLMRNetWorkOptions];
-  last.erase(std::find(last.begin(), last.end(), Item(ID_bsSkinButton6)));
+  // The gauge and "Закрыть" stay hidden when their page shows, until their
+  // own rule shows them; they go with their page like every other control.
+  shownByRule_ = {gauge, Item(ID_bsSkinButton6)};
 }
 
 void TfmMain::ShowPage(Page page) {
@@ -188,7 +210,9 @@ void TfmMain::ShowPage(Page page) {
     for (HWND c : pageControls_[activePage_]) ShowWindow(c, SW_HIDE);
   }
   activePage_ = page;
-  for (HWND c : pageControls_[page]) ShowWindow(c, SW_SHOW);
+  for (HWND c : pageControls_[page]) {
+    if (std::find(shownByRule_.begin(), shownByRule_.end(), c) == shownByRule_.end()) ShowWindow(c, SW_SHOW);
+  }
   InvalidateRect(hwnd_, nullptr, TRUE);
   OnPageShown(page);
 }
@@ -219,6 +243,8 @@ void TfmMain::UpdateInstallPageState() {
 StageHost TfmMain::Host(int listId, const char* mark) {
   stepList_ = std::make_unique<ListBoxView>(Item(listId));
   steps_ = std::make_unique<ProgressSteps>(*stepList_, mark, CurrentStepIndex);
+  const TestFault fault = TestFaultNamed(std::getenv("LMRTSWIZARD_TEST_FAULT"));
+  if (fault != TestFault::None) steps_ = std::make_unique<FaultingSteps>(std::move(steps_), fault);
   return StageHost{*ReportWriter, *steps_, &WaitPumping};
 }
 
@@ -233,18 +259,10 @@ bool TfmMain::RunGuarded(const std::function<void()>& stage) {
   } busy(busy_);
   WindowControl window(hwnd_);
   DisableControlTree(window);
-  std::string error;
-  try {
-    stage();
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
+  const StageOutcome outcome = RunCatching(stage);
   RestoreControlTree(window);
-  if (!error.empty()) {
-    MessageBoxW(hwnd_, Wide(error).c_str(), L"LMRTSWizard", MB_OK | MB_ICONERROR);
-    return false;
-  }
-  return true;
+  if (!outcome.completed) MessageBoxW(hwnd_, Wide(outcome.message).c_str(), L"LMRTSWizard", MB_OK | MB_ICONERROR);
+  return outcome.completed;
 }
 
 void TfmMain::RunSystemInfoStage() {
@@ -370,10 +388,10 @@ LRESULT CALLBACK TfmMain::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   }
   auto* self = reinterpret_cast<TfmMain*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-  return self->HandleMessage(msg, wp, lp);
+  return self->HandleMessage(hwnd, msg, wp, lp);
 }
 
-LRESULT TfmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
@@ -421,7 +439,7 @@ LRESULT TfmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       // Dragging by the caption bar, with any button, moves the window.
       if (HIWORD(lp) < kCaptionHeight) {
         ReleaseCapture();
-        SendMessageW(hwnd_, WM_SYSCOMMAND, 0xF012, 0);
+        SendMessageW(hwnd, WM_SYSCOMMAND, 0xF012, 0);
         return 0;
       }
       break;
@@ -429,8 +447,11 @@ LRESULT TfmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       hwnd_ = nullptr;
       PostQuitMessage(0);
       return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      break;
   }
-  return DefWindowProcW(hwnd_, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace lmr

@@ -12,6 +12,7 @@
 #include "install/installation_stage.h"
 #include "online/lmr_olcs_client.h"
 #include "report/xml_log_provider.h"
+#include "shell/crash_guard_win32.h"
 #include "shell/skin_win32.h"
 #include "shell/step_protocol.h"
 
@@ -36,7 +37,9 @@ class TfmMain {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // Destroys the window, detached from this object first, and the GDI objects.
+  void ReleaseWindow();
   void CreateControls();
   HWND Add(Page page, const wchar_t* cls, const char* utf8Text, DWORD style, int x, int y, int w, int h, int id);
   HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
@@ -65,6 +68,7 @@ class TfmMain {
   HBRUSH editBrush_ = nullptr;
   int activePage_ = -1;
   std::vector<HWND> pageControls_[kPages];
+  std::vector<HWND> shownByRule_;  // hidden when their page shows
   int CurrentStepIndex = -1;
   // Set by the engine stage: the engine is installed and its service runs.
   bool EngineRunning = false;
@@ -78,6 +82,8 @@ class TfmMain {
   std::unique_ptr<TTavXMLLogProvider> ReportWriter;
   // Created right after the report writer and freed right after it.
   std::unique_ptr<online::TLMROLCSClient> OnlineClient;
+  // Closes the report if the program crashes; lives no longer than the writer.
+  std::unique_ptr<CrashGuard> crashGuard_;
 };
 
 }  // namespace lmr

@@ -1,5 +1,6 @@
 #include "shell/skin.h"
 
+#include <climits>
 #include <cstdlib>
 #include <map>
 
@@ -30,7 +31,30 @@ bool ParseColour(const std::string& text, std::uint32_t& out) {
   return true;
 }
 
+std::uint32_t Le(std::string_view data, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[at + i]);
+  return v;
+}
+
 }  // namespace
+
+std::optional<TSkinPicture> CheckSkinPicture(std::string_view data) {
+  constexpr std::size_t kFileHeader = 14, kInfoHeader = 40;
+  if (data.size() < kFileHeader + kInfoHeader || data.compare(0, 2, "BM") != 0) return std::nullopt;
+  const std::uint64_t pixelOffset = Le(data, 10, 4);
+  const std::uint64_t infoSize = Le(data, 14, 4);
+  const auto width = static_cast<std::int32_t>(Le(data, 18, 4));
+  const auto height = static_cast<std::int32_t>(Le(data, 22, 4));
+  if (infoSize < kInfoHeader || kFileHeader + infoSize > pixelOffset || pixelOffset > data.size()) return std::nullopt;
+  if (Le(data, 26, 2) != 1 || Le(data, 28, 2) != 24 || Le(data, 30, 4) != 0) return std::nullopt;  // planes, bits, BI_RGB
+  if (width < 3 || height == 0 || height == INT32_MIN) return std::nullopt;
+  // Rows of 3 bytes a pixel, padded to 4 bytes; 64 bits cannot overflow here.
+  const std::uint64_t row = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+  const std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
+  if (row * rows > data.size() - pixelOffset) return std::nullopt;
+  return TSkinPicture{static_cast<std::size_t>(pixelOffset), width, height};
+}
 
 TSkinColors ParseSkinIni(const std::string& text, TSkinColors c) {
   const std::map<std::string, std::uint32_t*> keys = {
@@ -58,13 +82,6 @@ TSkinColors ParseSkinIni(const std::string& text, TSkinColors c) {
     if (it != keys.end() && ParseColour(Trim(line.substr(eq + 1)), colour)) *it->second = colour;
   }
   return c;
-}
-
-std::string ProgramFolderOf(const std::string& programPath) {
-  size_t cut = programPath.find_last_of("\\:");
-  std::string folder = cut == std::string::npos ? std::string() : programPath.substr(0, cut + 1);
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
-  return folder;
 }
 
 }  // namespace lmr

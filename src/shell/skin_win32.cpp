@@ -16,40 +16,39 @@ std::string ReadResource(HMODULE module, const wchar_t* name, const std::string&
 
 }  // namespace
 
-std::string ProgramFolder() {
+std::wstring ProgramFolder() {
   wchar_t path[MAX_PATH] = {0};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return ProgramFolderOf(Narrow(path));
+  return ProgramFolderOf(std::wstring(path));
 }
 
-TdtmdlLMRSkinData::TdtmdlLMRSkinData(const std::string& programFolder) {
-  const std::string path = programFolder + "lmrSysLSR.dll";
+TdtmdlLMRSkinData::TdtmdlLMRSkinData(const std::wstring& programFolder) {
+  const std::wstring path = programFolder + L"lmrSysLSR.dll";
   // Data only: nothing of the library runs, and it is needed just for this moment.
-  HMODULE module = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!module) return;
   std::string picture, settings;
   try {
-    picture = ReadResource(module, L"SkinData", path);
-    settings = ReadResource(module, L"SkinIni", path);
+    picture = ReadResource(module, L"SkinData", Narrow(path));
+    settings = ReadResource(module, L"SkinIni", Narrow(path));
   } catch (...) {
     FreeLibrary(module);
     throw;
   }
   FreeLibrary(module);
+  // A damaged picture is read no further, and the skin is ignored as if the
+  // library were missing: what else it holds cannot be trusted either.
+  const std::optional<TSkinPicture> layout = CheckSkinPicture(picture);
+  if (!layout) return;
   colors_ = ParseSkinIni(settings);
   loaded_ = true;
-  // A bitmap file: the info header follows the 14-byte file header.
-  if (picture.size() > 54 && picture.compare(0, 2, "BM") == 0) {
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(picture.data() + 14);
-    const DWORD offset = *reinterpret_cast<const DWORD*>(picture.data() + 10);
-    if (offset < picture.size() && info->bmiHeader.biWidth >= 3) {
-      HDC screen = GetDC(nullptr);
-      faces_ = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, picture.data() + offset, info, DIB_RGB_COLORS);
-      ReleaseDC(nullptr, screen);
-      faceWidth_ = info->bmiHeader.biWidth / 3;
-      faceHeight_ = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-    }
-  }
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(picture.data() + 14);
+  HDC screen = GetDC(nullptr);
+  faces_ = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, picture.data() + layout->pixelOffset, info,
+                          DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  faceWidth_ = layout->width / 3;
+  faceHeight_ = layout->height < 0 ? -layout->height : layout->height;
 }
 
 TdtmdlLMRSkinData::~TdtmdlLMRSkinData() {

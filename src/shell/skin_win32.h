@@ -13,7 +13,8 @@ namespace lmr {
 class TdtmdlLMRSkinData {
  public:
   // Throws when the library loads but lacks "SkinData" or "SkinIni".
-  explicit TdtmdlLMRSkinData(const std::string& programFolder);
+  // The folder as the system names it, in UTF-16.
+  explicit TdtmdlLMRSkinData(const std::wstring& programFolder);
   ~TdtmdlLMRSkinData();
   TdtmdlLMRSkinData(const TdtmdlLMRSkinData&) = delete;
   TdtmdlLMRSkinData& operator=(const TdtmdlLMRSkinData&) = delete;
@@ -31,6 +32,6 @@ class TdtmdlLMRSkinData {
   int faceWidth_ = 0, faceHeight_ = 0;
 };
 
-std::string ProgramFolder();
+std::wstring ProgramFolder();
 
 }  // namespace lmr

@@ -48,11 +48,11 @@ TEST(ExceptionCapture, RecordsEveryThrowWhileActiveEvenIfCaught) {
 }
 
 TEST(ExceptionCodeName, KnownCodesAndTheRest) {
-  EXPECT_EQ(ExceptionCodeName(0xC0000005u), "EXCEPTION_ACCESS_VIOLATION");
-  EXPECT_EQ(ExceptionCodeName(0xC00000FDu), "EXCEPTION_STACK_OVERFLOW");
-  EXPECT_EQ(ExceptionCodeName(0x80000003u), "EXCEPTION_BREAKPOINT");
-  EXPECT_EQ(ExceptionCodeName(0xC0000094u), "EXCEPTION_INT_DIVIDE_BY_ZERO");
-  EXPECT_EQ(ExceptionCodeName(0x0EEDFADEu), "UnknownException");
+  EXPECT_STREQ(ExceptionCodeName(0xC0000005u), "EXCEPTION_ACCESS_VIOLATION");
+  EXPECT_STREQ(ExceptionCodeName(0xC00000FDu), "EXCEPTION_STACK_OVERFLOW");
+  EXPECT_STREQ(ExceptionCodeName(0x80000003u), "EXCEPTION_BREAKPOINT");
+  EXPECT_STREQ(ExceptionCodeName(0xC0000094u), "EXCEPTION_INT_DIVIDE_BY_ZERO");
+  EXPECT_STREQ(ExceptionCodeName(0x0EEDFADEu), "UnknownException");
 }
 
 // A tree of fake controls, their state held by name.

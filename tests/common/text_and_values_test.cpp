@@ -41,12 +41,23 @@ TEST(VariantToIntOrDefault, FollowsTheVariantRules) {
   EXPECT_THROW(VariantToIntOrDefault(std::int64_t{1} << 40, 1), std::runtime_error);
 }
 
-TEST(WaitPumping, DeadlineArithmeticWraps) {
-  EXPECT_EQ(TicksRemaining(1500, 500), 1000u);
-  EXPECT_EQ(TicksRemaining(500, 500), 0u);
-  // GetTickCount() + ms wrapped past the top: the wait ends at once.
-  const std::uint32_t now = 0xFFFFFF00u;
-  EXPECT_EQ(TicksRemaining(now + 1000u, now), 0u);
+TEST(WaitPumping, TimeLeftIsRightAcrossTheTickCountWrap) {
+  struct Case {
+    const char* what;
+    std::uint32_t start, ms, now, left;
+  };
+  const Case cases[] = {
+      {"just begun", 500, 1000, 500, 1000},
+      {"one tick left", 500, 1000, 1499, 1},
+      {"over", 500, 1000, 1500, 0},
+      {"long over", 500, 1000, 90000, 0},
+      {"end beyond the wrap, just begun", 0xFFFFFF00u, 1000, 0xFFFFFF00u, 1000},
+      {"end beyond the wrap, count wrapped", 0xFFFFFF00u, 1000, 0x10, 1000 - 0x110},
+      {"end just before the wrap, count wrapped past it", 0xFFFFFC00u, 0x3F0, 0x10, 0},
+      {"end just before the wrap, count not yet there", 0xFFFFFC00u, 0x3F0, 0xFFFFFFE0u, 0x10},
+      {"no wait", 1234, 0, 1234, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TicksRemaining(c.start, c.ms, c.now), c.left) << c.what;
 }
 
 }  // namespace

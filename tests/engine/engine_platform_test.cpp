@@ -1,7 +1,9 @@
 // The registry and library adapters on Windows (under Wine in the test run):
-// registry entries written into the test prefix, and a stand-in service-control
-// library built beside this test in standin\Binn.
+// registry entries written below the tests' own key, never the engine's (run
+// on a machine with an engine, the tests must not change it), and a stand-in
+// service-control library built beside this test in standin\Binn.
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,17 @@ namespace lmr {
 namespace {
 
 const wchar_t kScratchKey[] = L"SOFTWARE\\LMRTSWizardTests\\Engine";
+// The machine the engine probes see in these tests: below the tests' own key.
+const char kMachineRoot[] = "SOFTWARE\\LMRTSWizardTests\\Machine";
+
+// The machine's registry seen from kMachineRoot: the probes read the real
+// adapter under their own key paths, and the fixtures stay the tests' own.
+class OwnMachineRegistry : public TRegistry {
+ public:
+  std::unique_ptr<TRegistryKey> OpenKey(const std::string& path, std::uint32_t access) override {
+    return MachineRegistry().OpenKey(std::string(kMachineRoot) + "\\" + path, access);
+  }
+};
 
 HKEY CreateKey(const std::string& path) {
   HKEY key = nullptr;
@@ -28,6 +41,12 @@ HKEY CreateKey(const std::string& path) {
       << path;
   return key;
 }
+
+// An engine key as the probes see it, below kMachineRoot.
+HKEY CreateEngineKey(const std::string& path) { return CreateKey(std::string(kMachineRoot) + "\\" + path); }
+
+// Removes kMachineRoot with everything below it.
+void DeleteOwnMachine() { test::DeleteMachineTree(Wide(kMachineRoot)); }
 
 void SetString(HKEY key, const wchar_t* name, const std::wstring& text) {
   RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -82,7 +101,8 @@ TEST(RegistryAdapter, ReadsValuesOfTheMachineRegistry) {
 // The whole probe path on the engine's own keys, first absent, then with the
 // stand-in library answering each state code.
 TEST(EngineProbesOnWindows, AbsentThenInstalledEngine) {
-  TRegistry& registry = MachineRegistry();
+  DeleteOwnMachine();
+  OwnMachineRegistry registry;
   TLibraryLoader& loader = MachineLibraryLoader();
   std::string text = "stale";
   EXPECT_FALSE(EngineInstalled(registry));
@@ -91,14 +111,14 @@ TEST(EngineProbesOnWindows, AbsentThenInstalledEngine) {
   EXPECT_FALSE(LoginModeText(registry, MachinePlatformId(), text));
   EXPECT_FALSE(EngineCollationName(registry, text));
 
-  HKEY engine = CreateKey(kEngineKey);
+  HKEY engine = CreateEngineKey(kEngineKey);
   SetDword(engine, L"LoginMode", 0xFFFFFFFFu);
   SetString(engine, L"DefaultCollationName", L"Cyrillic_General_CI_AS");
   RegCloseKey(engine);
-  HKEY service = CreateKey(kEngineServiceKey);
+  HKEY service = CreateEngineKey(kEngineServiceKey);
   SetDword(service, L"Start", 2);
   RegCloseKey(service);
-  HKEY clientSetup = CreateKey(kEngineClientSetupKey);
+  HKEY clientSetup = CreateEngineKey(kEngineClientSetupKey);
   SetString(clientSetup, L"SQLPath", Wide(CurrentFolder() + "\\standin"));
   RegCloseKey(clientSetup);
 
@@ -116,7 +136,7 @@ TEST(EngineProbesOnWindows, AbsentThenInstalledEngine) {
   }
 
   // Without "SQLPath" the library is the one in the current folder.
-  clientSetup = CreateKey(kEngineClientSetupKey);
+  clientSetup = CreateEngineKey(kEngineClientSetupKey);
   RegDeleteValueW(clientSetup, L"SQLPath");
   RegCloseKey(clientSetup);
   const std::string testFolder = CurrentFolder();
@@ -127,7 +147,7 @@ TEST(EngineProbesOnWindows, AbsentThenInstalledEngine) {
   EXPECT_EQ(code, 1);
   SetCurrentDirectoryW(Wide(testFolder).c_str());
 
-  DeleteKeys({kEngineKey, kEngineServiceKey, kEngineClientSetupKey});
+  DeleteOwnMachine();
 }
 
 // The stage on the machine's registry and loader: a machine without the
@@ -151,16 +171,18 @@ TEST(EngineStageOnWindows, SectionAndFlagForAbsentRunningAndStoppedEngine) {
       {"running", "4", installed + "<State>Start</State>\r\n" + settings, true},
       {"stopped", "1", installed + "<State>Stop</State>\r\n" + settings, false},
   };
+  OwnMachineRegistry registry;
   for (const Case& c : cases) {
+    DeleteOwnMachine();
     if (c.stateCode) {
-      HKEY engine = CreateKey(kEngineKey);
+      HKEY engine = CreateEngineKey(kEngineKey);
       SetDword(engine, L"LoginMode", 0xFFFFFFFFu);
       SetString(engine, L"DefaultCollationName", L"Cyrillic_General_CI_AS");
       RegCloseKey(engine);
-      HKEY service = CreateKey(kEngineServiceKey);
+      HKEY service = CreateEngineKey(kEngineServiceKey);
       SetDword(service, L"Start", 2);
       RegCloseKey(service);
-      HKEY clientSetup = CreateKey(kEngineClientSetupKey);
+      HKEY clientSetup = CreateEngineKey(kEngineClientSetupKey);
       SetString(clientSetup, L"SQLPath", Wide(CurrentFolder() + "\\standin\\"));
       RegCloseKey(clientSetup);
       SetEnvironmentVariableA("LMR_STANDIN_STATE", c.stateCode);
@@ -174,9 +196,9 @@ TEST(EngineStageOnWindows, SectionAndFlagForAbsentRunningAndStoppedEngine) {
       TTavXMLLogProvider writer("W.xml");
       ProgressSteps steps(list, "Complite", current);
       StageHost host{writer, steps, [&](std::uint32_t ms) { waits.push_back(ms); }};
-      RunEngineStage(host, MachineRegistry(), MachineLibraryLoader(), MachinePlatformId(), running);
+      RunEngineStage(host, registry, MachineLibraryLoader(), MachinePlatformId(), running);
     }
-    DeleteKeys({kEngineKey, kEngineServiceKey, kEngineClientSetupKey});
+    DeleteOwnMachine();
     EXPECT_EQ(test::ReadAll("W.xml"), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<W.xml>\n\r<MSDEOptions>" +
                                           c.section + "</MSDEOptions></W.xml>")
         << c.what;

@@ -3,12 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <stdexcept>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "common/text1251.h"
 #include "test_support.h"
+
+// Every allocation of this test program is counted, to show that closing
+// after a crash allocates nothing.
+namespace {
+std::size_t g_allocations = 0;
+}
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lmr {
 namespace {
@@ -17,10 +32,20 @@ namespace {
 class RecordingFile : public ReportFile {
  public:
   explicit RecordingFile(std::vector<std::string>* writes) : writes_(writes) {}
-  void Write(const std::string& bytes) override { writes_->push_back(bytes); }
+  void Write(std::string_view bytes) override { writes_->emplace_back(bytes); }
 
  private:
   std::vector<std::string>* writes_;
+};
+
+// Appends to a text whose room is reserved beforehand, so writing allocates nothing.
+class ReservedFile : public ReportFile {
+ public:
+  explicit ReservedFile(std::string* text) : text_(text) {}
+  void Write(std::string_view bytes) override { text_->append(bytes.data(), bytes.size()); }
+
+ private:
+  std::string* text_;
 };
 
 const char kDecl[] = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
@@ -91,6 +116,27 @@ TEST(TTavXMLLogProvider, NamesThatAreNotXmlNamesAreMended) {
   EXPECT_EQ(writes[2], "<a_b_Connected>Yes</a_b_Connected>\r\n");
   EXPECT_EQ(writes[3], "</Exist_a_b>");
   EXPECT_EQ(writes[4], "</My_Wizard.xml>");
+}
+
+TEST(TTavXMLLogProvider, ClosingAfterACrashEndsEveryOpenElementWithoutAllocating) {
+  std::string text;
+  text.reserve(4096);
+  {
+    TTavXMLLogProvider w(std::make_unique<ReservedFile>(&text), "My Wizard.xml");
+    w.OpenNode("NetWork");
+    w.WriteValue("Admin", "Yes");
+    w.OpenNode("Exist_a:b");
+    w.OpenNode("Ports");
+    const std::size_t before = g_allocations;
+    w.CloseAllForCrash();
+    EXPECT_EQ(g_allocations, before);
+    // Nothing after it: not a late value, not a closing, not a second end.
+    w.WriteValue("Late", "x");
+    w.CloseNode(0);
+    w.CloseAllForCrash();
+  }
+  EXPECT_EQ(text, std::string(kDecl) + "\n\r<My_Wizard.xml>\n\r<NetWork><Admin>Yes</Admin>\r\n<Exist_a_b><Ports>" +
+                      "</Ports></Exist_a_b></NetWork></My_Wizard.xml>");
 }
 
 TEST(TTavXMLLogProvider, CreationFailureNamesTheFile) {

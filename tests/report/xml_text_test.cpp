@@ -50,6 +50,10 @@ TEST(XmlName, ValidNamesPassAndOthersAreMendedMinimally) {
       {"1st", "_1st"},
       {"-x", "_-x"},
       {"<x", "_x"},
+      // A colon would make a prefix that namespace-aware readers refuse as unbound.
+      {"Exist_a:b", "Exist_a_b"},
+      {":x", "_x"},
+      {"a::b:", "a__b_"},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlName(c.in), c.out) << c.in;
   const std::string cyr = Utf8To1251("Люмаро_База");

@@ -66,6 +66,7 @@ visible 409 1
 click 408
 visible 409 0
 click 408
+visible 409 1
 CMD
 
 drive page4-database <<'CMD'
@@ -75,6 +76,8 @@ visible 501 1
 text 113 Database информация "Люмаро"
 count 501 5
 line 501 4 Check SP & FN: 
+# The gauge belongs to the installation page only, ticked or not.
+visible 409 0
 CMD
 
 drive page5-network <<'CMD'
@@ -93,6 +96,7 @@ drive page5-finished <<'CMD'
 wait-window
 click 602
 line 601 2 Lumaro Network Options: Complete
+visible 409 0
 enabled 602 0
 visible 603 1
 enabled 603 1

@@ -14,6 +14,8 @@
 //                                process with that title (* = any dialog) shows (60 s);
 //                                the dlg- commands act on it
 //   dlg-settext ID TEXT   dlg-text ID TEXT   dlg-prefix ID TEXT   dlg-click ID
+//   wait-other-dialog TITLE      the same for a dialog of another process than
+//                                the main window's (a second wizard's box)
 //   wait-dialog-gone             until that dialog is gone (20 s)
 //   answer-all TITLE ID          once the main window is disabled by a stage
 //                                (10 s), clicks ID in each dialog with that
@@ -63,6 +65,7 @@ void Check(bool ok, const std::string& line, const std::string& got) {
 
 struct DialogSearch {
   DWORD process;
+  bool otherProcess;  // any process but that one
   std::wstring title;
   HWND found;
 };
@@ -71,7 +74,7 @@ BOOL CALLBACK MatchDialog(HWND w, LPARAM arg) {
   auto* search = reinterpret_cast<DialogSearch*>(arg);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
-  if (w == g_main || pid != search->process || !IsWindowVisible(w)) return TRUE;
+  if (w == g_main || (pid == search->process) == search->otherProcess || !IsWindowVisible(w)) return TRUE;
   wchar_t title[256] = {0};
   GetWindowTextW(w, title, 256);
   if (search->title != L"*" && search->title != title) return TRUE;
@@ -82,9 +85,10 @@ BOOL CALLBACK MatchDialog(HWND w, LPARAM arg) {
   return FALSE;
 }
 
-// A visible top-level window of the wizard's process, other than the main one.
-HWND FindDialog(const std::wstring& title) {
-  DialogSearch search{0, title, nullptr};
+// A visible top-level window of the wizard's process (or of any other
+// process), other than the main one.
+HWND FindDialog(const std::wstring& title, bool otherProcess = false) {
+  DialogSearch search{0, otherProcess, title, nullptr};
   GetWindowThreadProcessId(g_main, &search.process);
   EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
   return search.found;
@@ -140,11 +144,11 @@ int main(int argc, char** argv) {
       Check(!IsWindow(g_main), line, "still open");
       continue;
     }
-    if (cmd == "wait-dialog") {
+    if (cmd == "wait-dialog" || cmd == "wait-other-dialog") {
       std::wstring title = FromUtf8(Rest(in));
       g_dialog = nullptr;
       for (int i = 0; i < 600 && !g_dialog; ++i) {
-        g_dialog = FindDialog(title);
+        g_dialog = FindDialog(title, cmd == "wait-other-dialog");
         if (!g_dialog) Sleep(100);
       }
       Check(g_dialog != nullptr, line, "no dialog");

@@ -1,0 +1,36 @@
+#pragma once
+// Faults a test can make a stage raise, to show what the window does with
+// them. Chosen by the environment variable LMRTSWIZARD_TEST_FAULT; nothing
+// else reaches them.
+#include <memory>
+#include <string>
+
+#include "shell/step_protocol.h"
+
+namespace lmr {
+
+enum class TestFault {
+  None,
+  Crash,       // "crash": an access violation
+  ThrowOther,  // "throw-other": an error that is not a std::exception
+  ThrowEmpty,  // "throw-empty": a std::exception without a text
+};
+
+// The fault named by the variable's value; None for an absent or unknown one.
+TestFault TestFaultNamed(const char* value);
+
+// Steps that raise the fault as the stage's second step begins, when its
+// report section is open.
+class FaultingSteps : public StepProtocol {
+ public:
+  FaultingSteps(std::unique_ptr<StepProtocol> inner, TestFault fault) : inner_(std::move(inner)), fault_(fault) {}
+  void BeginStep(const std::string& caption) override;
+  void EndStep() override { inner_->EndStep(); }
+
+ private:
+  std::unique_ptr<StepProtocol> inner_;
+  TestFault fault_;
+  int begun_ = 0;
+};
+
+}  // namespace lmr

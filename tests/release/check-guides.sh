@@ -1,0 +1,36 @@
+#!/bin/bash
+# The support guides say what the code does: the port finding is read by a
+# listener within the probe's own bound, the administrator finding as
+# membership, and both list the deliberate behaviours.
+#   check-guides.sh SOURCE-ROOT
+set -uo pipefail
+root="$1"
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+ms=$(sed -n 's/.*kPortProbeTimeoutMs = \([0-9]*\);.*/\1/p' "$root/src/network/network_utils.h")
+[ -n "$ms" ] || fail "no port probe bound in network_utils.h"
+bound="$((ms / 1000)) "
+check() {  # GUIDE: the section header, then texts it must hold, "!" before texts it must not
+  local guide="$root/docs/$1"; shift
+  local text
+  text=$(tr '\n' ' ' < "$guide" | tr -s ' ')
+  for want in "$@"; do
+    if [ "${want:0:1}" = "!" ]; then
+      case "$text" in *"${want:1}"*) fail "$guide still says: ${want:1}" ;; esac
+    else
+      case "$text" in *"$want"*) ;; *) fail "$guide does not say: $want" ;; esac
+    fi
+  done
+}
+check support-guide.en.txt "Deliberate behaviours ---" "127.0.0.1 at that port within ${bound}s" \
+  "not a member of the Administrators group" "membership, not elevation" \
+  "Ports by listener" "Memory over 4 GiB" "Element names made valid" "Control characters replaced" \
+  "keeps the service's port through a proxy" "Chunk extensions" "Bounded waits" "port probe ${bound}s" \
+  "!could be started" "!ran without administrator rights"
+check support-guide.ru.txt "Намеренное поведение ---" "За ${bound}с никто не принял подключение" \
+  "не входит в группу «Администраторы»" "членство, а не повышенные права" \
+  "Порты по слушателю" "Память больше 4 ГиБ" "Имена элементов исправляются" "Управляющие символы заменяются" \
+  "Запрос через прокси сохраняет порт сервиса" "Расширения блоков" "Ограниченные ожидания" \
+  "проверка порта ${bound}с" "!удалось начать" "!запущен без прав администратора"
+[ $failed = 0 ] && echo "ok: the guides agree with the code"
+exit $failed
