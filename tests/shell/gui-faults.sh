@@ -51,11 +51,15 @@ done
 # box names the exception, and the process ends.
 mkdir crash; cd crash; cp "$exe" "$driver" .
 LMRTSWIZARD_TEST_FAULT=crash "$LMR_WINE" "$name" & pid=$!
-drive crash <<'CMD'
+drive crash-box <<'CMD'
 wait-window
 click-async 202
 wait-dialog LMRTSWizard
 dlg-prefix 65535 The wizard stopped on an internal error: EXCEPTION_ACCESS_VIOLATION (0xC0000005).
+CMD
+drive crash-answered <<'CMD'
+wait-window
+wait-dialog LMRTSWizard
 dlg-click 1
 wait-gone
 CMD
@@ -73,10 +77,12 @@ drive first-shown <<'CMD'
 wait-window
 CMD
 "$LMR_WINE" "$name" & second=$!
-drive second-refused <<'CMD'
-wait-window
+drive second-box <<'CMD'
 wait-other-dialog LMRTSWizard
 dlg-text 65535 Cannot create file LMRTSWizard.xml
+CMD
+drive second-answered <<'CMD'
+wait-other-dialog LMRTSWizard
 dlg-click 1
 wait-dialog-gone
 CMD
