@@ -189,7 +189,18 @@ int main(int argc, char** argv) {
           for (int j = 0; j < 50 && IsWindow(box); ++j) Sleep(100);
           continue;
         }
-        if (IsWindowEnabled(g_main)) break;
+        // The window is enabled again a moment before a stage's error box
+        // shows: only an enabled window without a box for half a second has
+        // finished.
+        if (IsWindowEnabled(g_main)) {
+          int quiet = 0;
+          while (quiet < 5 && IsWindowEnabled(g_main) && !FindDialog(FromUtf8(title))) {
+            Sleep(100);
+            ++quiet;
+          }
+          if (quiet == 5) break;
+          continue;
+        }
         Sleep(100);
       }
       Check(i < 1200 && IsWindowEnabled(g_main), line, "stage still busy");
