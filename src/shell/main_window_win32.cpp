@@ -13,7 +13,7 @@
 #include "shell/page_captions.h"
 #include "shell/report_file_name.h"
 #include "database/database_stage.h"
-#include "database/odbc_connection.h"
+#include "database/bounded_connection.h"
 #include "database/password_prompt_win32.h"
 #include "engine/engine_probes.h"
 #include "engine/engine_stage.h"
@@ -271,7 +271,7 @@ void TfmMain::RunInstallationStage() {
 void TfmMain::RunDatabaseStage() {
   StageHost host = Host(ID_lbLMRMSDEAnalysProgress, "Complete");
   SaPasswordDialog prompt(hwnd_);
-  lmr::RunDatabaseStage(host, EngineRunning, Installation, &CreateOdbcConnection, prompt, ProductConnection);
+  lmr::RunDatabaseStage(host, EngineRunning, Installation, &CreateBoundedOdbcConnection, prompt, ProductConnection);
 }
 
 void TfmMain::RunNetworkStage() {
