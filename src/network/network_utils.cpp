@@ -1,5 +1,7 @@
 #include "network/network_utils.h"
 
+#include "common/bounds.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -36,7 +38,7 @@ std::string TrimText(const std::string& text) {
 
 bool IsLocalPortOpen(std::uint16_t port) {
   try {
-    return online::CreateSocketStream()->Connect("127.0.0.1", port, kPortProbeTimeoutMs);
+    return online::CreateSocketStream()->Connect("127.0.0.1", port, static_cast<int>(kPortProbeBoundMs));
   } catch (const std::exception&) {
     return false;  // refused, or no socket to be had
   }

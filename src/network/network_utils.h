@@ -39,9 +39,8 @@ struct TAdaptersStruct {
 using TAdaptersStructList = std::vector<TAdaptersStruct>;
 
 // True when a listener on 127.0.0.1:port accepts a connection within
-// kPortProbeTimeoutMs. (The other probes ask Windows: network_utils_win32.h.)
+// kPortProbeBoundMs. (The other probes ask Windows: network_utils_win32.h.)
 bool IsLocalPortOpen(std::uint16_t port);
-inline constexpr int kPortProbeTimeoutMs = 1000;
 
 // The kind text of an internet connection state's flags value; anything but
 // a single known flag is "INTERNET_CONNECTION_UNKNOWN".
