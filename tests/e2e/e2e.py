@@ -89,6 +89,8 @@ class Run:
         self.lifetime = MANUAL_LIFETIME if args.manual else STANDIN_LIFETIME
         self.values = {"proxy_password": PROXY_PASSWORD}  # what the exact placeholders stand for
         self.boxes = {}  # stage -> texts of the boxes answered during it
+        self.step_seconds = {}  # step -> how long its gui_driver run took
+        self.longest_answer = 0  # ms, the window's slowest answer to WM_NULL
         self.failures = []
 
     # --- stand-ins ---------------------------------------------------------
@@ -106,6 +108,17 @@ class Run:
         self.values["service"] = "127.0.0.1:" + port
         if self.scenario.get("online_down"):
             self.stop_process(process)  # its port stays known and now refuses
+
+    def start_silent_peer(self):
+        """A server that accepts and never answers (a dead SQL Server): {silent_port}."""
+        folder = self.work / "silent"
+        folder.mkdir()
+        process = subprocess.Popen(
+            [PYTHON, str(ROOT / "tools/misbehaving_peer/misbehaving_peer.py"), "--mode", "silent",
+             "--port-file", str(folder / "port"), "--log", str(folder / "peer.log"), "--lifetime", self.lifetime],
+            stdout=subprocess.DEVNULL, stderr=open(folder / "stderr.log", "w"), start_new_session=True)
+        self.standins.append(("silent peer", lambda: self.stop_process(process)))
+        self.values["silent_port"] = wait_for_file(folder / "port", 10, process)
 
     def start_proxy(self):
         folder = self.work / "proxy"
@@ -184,7 +197,7 @@ class Run:
         for folder in ("Content", "SchoolContent"):
             (install / folder).mkdir()
         ini = (HERE / "sample/DbEngine.ini").read_text(encoding="utf-8")
-        self.values["slot5_server"] = self.scenario.get("slot5_server", "localhost")
+        self.values["slot5_server"] = self.fill(self.scenario.get("slot5_server", "localhost"))
         ini = ini.replace("{slot5_server}", self.values["slot5_server"])
         write_cp1251(server / "DbEngine.ini", ini.splitlines())
         shutil.copy(HERE / "sample/readme.txt", server / "readme.txt")
@@ -240,8 +253,13 @@ class Run:
 
     def drive(self, step, commands, stage=None):
         """Runs gui_driver on the commands, then screenshots the screen."""
+        ping = self.ping_limit()
+        if ping is not None:
+            # The window's answers to WM_NULL from a second thread, all through the step.
+            commands = commands[:1] + ["ping-start"] + commands[1:] + ["ping-stop %d" % ping]
         path = self.work / (step + ".cmd")
         path.write_text("\n".join(commands) + "\n", encoding="utf-8")
+        started = time.monotonic()
         # Output to a file, not a pipe: Wine's helper processes would keep a pipe open.
         output = self.work / (step + ".out")
         try:
@@ -253,6 +271,9 @@ class Run:
         out = output.read_text(encoding="utf-8", errors="replace")
         if done is None:
             out += "FAIL: gui_driver did not finish within 180 s\n"
+        self.step_seconds[step] = time.monotonic() - started
+        for answer in re.findall(r"longest answer: (\d+) ms", out):
+            self.longest_answer = max(self.longest_answer, int(answer))
         subprocess.run(["import", "-window", "root", str(self.work / (step + ".png"))], env=self.env,
                        capture_output=True, timeout=30)
         if stage:
@@ -260,6 +281,19 @@ class Run:
         fails = [l for l in out.splitlines() if l.startswith("FAIL")]
         if fails or (done is not None and done.returncode != 0):
             self.failures += ["%s: %s" % (step, l) for l in fails or ["gui_driver exit %s" % done.returncode]]
+
+    def ping_limit(self):
+        """The longest answer allowed to WM_NULL, or None when nobody measures."""
+        if self.args.ping:
+            return 1 << 30
+        return self.scenario.get("window_answers_within_ms")
+
+    def check_step_times(self):
+        for step, most in self.scenario.get("step_seconds_at_most", {}).items():
+            took = self.step_seconds.get(step)
+            print("%s: step %s took %.1f s (at most %d)" % (self.name, step, took or 0, most))
+            if took is None or took > most:
+                self.failures.append("step %s took %s s, more than %d" % (step, took, most))
 
     def run_stage(self, step, button, stage, then):
         """Presses a stage's button without waiting on it, answers every box
@@ -385,6 +419,8 @@ class Run:
             if self.scenario.get("proxy"):
                 self.start_proxy()
             self.start_database()
+            if self.scenario.get("silent_peer"):
+                self.start_silent_peer()
             self.prepare_machine()
             self.run_wizard()
         finally:
@@ -393,6 +429,9 @@ class Run:
             return 0
         report = self.check_report()
         self.check_boxes(report)
+        self.check_step_times()
+        if self.ping_limit() is not None:
+            print("%s: the window's longest answer to WM_NULL: %d ms" % (self.name, self.longest_answer))
         self.check_requests()
         for f in self.failures:
             print("FAIL: %s: %s" % (self.name, f))
@@ -407,6 +446,8 @@ def main(argv):
     for option in ("exe", "skin", "driver", "engine-library", "samples", "prefix", "work"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--manual", action="store_true")
+    parser.add_argument("--ping", action="store_true",
+                        help="measure the window's answers to WM_NULL through the whole walk")
     args = parser.parse_args(argv)
     if not os.environ.get("DISPLAY"):
         os.execv(str(ROOT / "scripts/with-display"), [str(ROOT / "scripts/with-display"), PYTHON, __file__] + argv)
