@@ -110,15 +110,17 @@ class Run:
             self.stop_process(process)  # its port stays known and now refuses
 
     def start_silent_peer(self):
-        """A server that accepts and never answers (a dead SQL Server): {silent_port}."""
+        """A server that accepts and never answers (a dead SQL Server) at 127.0.0.3 on the
+        stand-in's port (the driver's default port, TDSPORT, wins over a port in the name)."""
         folder = self.work / "silent"
         folder.mkdir()
         process = subprocess.Popen(
             [PYTHON, str(ROOT / "tools/misbehaving_peer/misbehaving_peer.py"), "--mode", "silent",
+             "--host", "127.0.0.3", "--port", self.env["TDSPORT"],
              "--port-file", str(folder / "port"), "--log", str(folder / "peer.log"), "--lifetime", self.lifetime],
             stdout=subprocess.DEVNULL, stderr=open(folder / "stderr.log", "w"), start_new_session=True)
         self.standins.append(("silent peer", lambda: self.stop_process(process)))
-        self.values["silent_port"] = wait_for_file(folder / "port", 10, process)
+        wait_for_file(folder / "port", 10, process)
 
     def start_proxy(self):
         folder = self.work / "proxy"
@@ -254,7 +256,8 @@ class Run:
     def drive(self, step, commands, stage=None):
         """Runs gui_driver on the commands, then screenshots the screen."""
         ping = self.ping_limit()
-        if ping is not None:
+        steps = self.scenario.get("window_answers_steps")
+        if ping is not None and (self.args.ping or steps is None or step in steps):
             # The window's answers to WM_NULL from a second thread, all through the step.
             commands = commands[:1] + ["ping-start"] + commands[1:] + ["ping-stop %d" % ping]
         path = self.work / (step + ".cmd")

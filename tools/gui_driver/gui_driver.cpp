@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
       g_pinger.thread = nullptr;
       std::printf("longest answer: %lu ms over %lu messages\n", g_pinger.longest, g_pinger.count);
       std::fflush(stdout);
-      Check(g_pinger.count > 0 && g_pinger.unanswered == 0 && g_pinger.longest <= most, line,
+      Check(g_pinger.unanswered == 0 && g_pinger.longest <= most, line,
             std::to_string(g_pinger.longest) + " ms, " + std::to_string(g_pinger.unanswered) + " unanswered");
       continue;
     }

@@ -6,7 +6,7 @@
   trickle  reads the request, then sends an HTTP status line one byte every
            --interval seconds and never finishes it.
 
-It listens on 127.0.0.1 only, writes its port (and a newline) to --port-file
+It listens on a loopback address only (127.0.0.1 unless --host), writes its port (and a newline) to --port-file
 once listening, and ends by itself after --lifetime seconds."""
 import argparse
 import os
@@ -45,6 +45,7 @@ def serve(conn, mode, interval, log):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--mode", choices=["silent", "trickle"], required=True)
+    parser.add_argument("--host", default="127.0.0.1", help="a loopback address (127.x.y.z)")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--lifetime", type=float, default=120)
@@ -61,7 +62,9 @@ def main():
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", args.port))
+    if not args.host.startswith("127."):
+        parser.error("--host must be a loopback address")
+    listener.bind((args.host, args.port))
     listener.listen(16)
     listener.settimeout(0.5)
     tmp = args.port_file + ".tmp"
