@@ -207,9 +207,10 @@ class Run:
         engine = self.scenario.get("engine")
         binn = drive_c / "Program Files/Microsoft SQL Server/MSSQL/Binn"
         shutil.rmtree(binn.parent, ignore_errors=True)
+        # Wine's "reg import" deletes "[-key]" sections in the 64-bit view whatever view it imports
+        # into, so earlier scenarios' keys are deleted one by one in the view they were written to.
+        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY,), self.env["LMR_REG_VIEW32"])
         lines = ["Windows Registry Editor Version 5.00", ""]
-        for key in ENGINE_KEYS:
-            lines += ["[-%s]" % key, ""]
         if engine is not None:
             binn.mkdir(parents=True)
             shutil.copy(self.args.engine_library, binn / "w95scm.dll")
@@ -220,26 +221,29 @@ class Run:
                       "[%s]" % ENGINE_KEYS[2], '"SQLPath"="%s"' % SQL_PATH.replace("\\", "\\\\"), ""]
         else:
             self.env.pop("LMR_STANDIN_STATE", None)
-        lines += ["[-%s]" % MEDIA_KEY, ""]
         if self.scenario.get("media_registered", True):
             lines += ["[%s]" % MEDIA_KEY, '@="%s"' % (INSTALL + r"\Client\axTavMedia.ocx").replace("\\", "\\\\"), ""]
         # The shipped exe is 32-bit: a machine's entries are in the registry's 32-bit view.
-        self.import_registry("machine.reg", lines, "/reg:32")
+        self.import_registry("machine.reg", lines, self.env["LMR_REG_VIEW32"])
         if self.env["WINEARCH"] == "win64":
             # A decoy in the 64-bit view that a reader of the wrong view would report.
-            decoy = ["Windows Registry Editor Version 5.00", ""]
-            for key in (ENGINE_KEYS[0], ENGINE_KEYS[2], MEDIA_KEY):
-                decoy += ["[-%s]" % key, ""]
-            decoy += ["[%s]" % ENGINE_KEYS[0], '"LoginMode"=dword:00000001',
-                      '"DefaultCollationName"="Decoy_64bit_View"', "",
-                      "[%s]" % ENGINE_KEYS[2], '"SQLPath"="C:\\Decoy64"', "",
-                      "[%s]" % MEDIA_KEY, '@="C:\\Decoy64\\axTavMedia.ocx"', ""]
+            decoy_keys = (ENGINE_KEYS[0], ENGINE_KEYS[2], MEDIA_KEY)
+            self.delete_keys(decoy_keys, "/reg:64")
+            decoy = ["Windows Registry Editor Version 5.00", "",
+                     "[%s]" % ENGINE_KEYS[0], '"LoginMode"=dword:00000001',
+                     '"DefaultCollationName"="Decoy_64bit_View"', "",
+                     "[%s]" % ENGINE_KEYS[2], r'"SQLPath"="C:\\Decoy64"', "",
+                     "[%s]" % MEDIA_KEY, r'@="C:\\Decoy64\\axTavMedia.ocx"', ""]
             self.import_registry("decoy64.reg", decoy, "/reg:64")
+
+    def delete_keys(self, keys, view):
+        for key in keys:
+            self.wine_tool("reg", "delete", key, "/f", *filter(None, [view]))  # fails harmlessly where absent
 
     def import_registry(self, name, lines, view):
         reg = self.work / name
         reg.write_text("\r\n".join(lines), encoding="ascii")
-        code, output = self.wine_tool("reg", "import", str(reg), view)
+        code, output = self.wine_tool("reg", "import", str(reg), *filter(None, [view]))
         if code != 0:
             raise Failure("reg import %s %s: %s" % (name, view, output))
 

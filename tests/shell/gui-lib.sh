@@ -34,7 +34,7 @@ REGEDIT4
 "SQLPath"="${path//\\/\\\\}\\\\"
 REG
   # The 32-bit view, where the shipped 32-bit exe finds an engine.
-  "$LMR_WINE" reg import engine.reg /reg:32 >/dev/null 2>&1 || fail "registry import"
+  "$LMR_WINE" reg import engine.reg $LMR_REG_VIEW32 >/dev/null 2>&1 || fail "registry import"
   export LMR_STANDIN_STATE=4
 }
 
