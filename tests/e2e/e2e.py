@@ -90,7 +90,7 @@ class Run:
         self.values = {"proxy_password": PROXY_PASSWORD}  # what the exact placeholders stand for
         self.boxes = {}  # stage -> texts of the boxes answered during it
         self.step_seconds = {}  # step -> how long its gui_driver run took
-        self.longest_answer = 0  # ms, the window's slowest answer to WM_NULL
+        self.longest_answers = {}  # step -> ms, the window's slowest answer to WM_NULL in it
         self.failures = []
 
     # --- stand-ins ---------------------------------------------------------
@@ -260,8 +260,7 @@ class Run:
     def drive(self, step, commands, stage=None):
         """Runs gui_driver on the commands, then screenshots the screen."""
         ping = self.ping_limit()
-        steps = self.scenario.get("window_answers_steps")
-        if ping is not None and (self.args.ping or steps is None or step in steps):
+        if ping is not None:
             # The window's answers to WM_NULL from a second thread, all through the step.
             commands = commands[:1] + ["ping-start"] + commands[1:] + ["ping-stop %d" % ping]
         path = self.work / (step + ".cmd")
@@ -280,7 +279,7 @@ class Run:
             out += "FAIL: gui_driver did not finish within 180 s\n"
         self.step_seconds[step] = time.monotonic() - started
         for answer in re.findall(r"longest answer: (\d+) ms", out):
-            self.longest_answer = max(self.longest_answer, int(answer))
+            self.longest_answers[step] = max(self.longest_answers.get(step, 0), int(answer))
         subprocess.run(["import", "-window", "root", str(self.work / (step + ".png"))], env=self.env,
                        capture_output=True, timeout=30)
         if stage:
@@ -438,7 +437,10 @@ class Run:
         self.check_boxes(report)
         self.check_step_times()
         if self.ping_limit() is not None:
-            print("%s: the window's longest answer to WM_NULL: %d ms" % (self.name, self.longest_answer))
+            answers = self.longest_answers
+            print("%s: the window's longest answer to WM_NULL: %d ms (%s)" % (
+                self.name, max(answers.values(), default=0),
+                ", ".join("%s %d ms" % (step, ms) for step, ms in sorted(answers.items()))))
         self.check_requests()
         for f in self.failures:
             print("FAIL: %s: %s" % (self.name, f))
