@@ -11,6 +11,7 @@ inline constexpr std::uint32_t kHttpExchangeBoundMs = 60000;       // one online
 inline constexpr std::uint32_t kNameResolutionBoundMs = 10000;     // one host name lookup
 inline constexpr std::uint32_t kPortProbeBoundMs = 1000;           // one local port probe
 inline constexpr std::uint32_t kInternetStateBoundMs = 10000;      // the internet connection state
+inline constexpr std::uint32_t kAdapterTableBoundMs = 10000;       // the network adapter table
 inline constexpr std::uint32_t kServiceLibraryBoundMs = 10000;     // the engine's service state call
 inline constexpr std::uint32_t kFolderBoundMs = 20000;             // one operation on a typed folder
 

@@ -1,6 +1,6 @@
 #pragma once
-// The network stage's probes as this machine answers them; the two that wait
-// on the outside world run under the wizard's bounds, beside a live window.
+// The network stage's probes as this machine answers them; those that wait on
+// the network stack run under the wizard's bounds, beside a live window.
 #include "common/bounded_call.h"
 #include "common/bounds.h"
 #include "network/network_stage.h"
@@ -10,14 +10,8 @@ namespace lmr {
 
 class MachineNetworkProbes : public NetworkProbes {
  public:
-  // A probe past its bound finds the port closed, as a probe that timed out does.
-  bool IsLocalPortOpen(std::uint16_t port) override {
-    try {
-      return CallWithin("127.0.0.1:" + std::to_string(port), kPortProbeBoundMs,
-                        [port] { return lmr::IsLocalPortOpen(port); });
-    } catch (const BoundExceeded&) {
-      return false;
-    }
+  std::vector<bool> LocalPortsOpen(const std::vector<std::uint16_t>& ports) override {
+    return ProbeSideBySide(ports, &lmr::IsLocalPortOpen, kPortProbeBoundMs);
   }
   bool CurrentUserIsAdmin() override { return lmr::CurrentUserIsAdmin(); }
   bool NetworkPresent() override { return lmr::NetworkPresent(); }
@@ -39,7 +33,13 @@ class MachineNetworkProbes : public NetworkProbes {
       return false;
     }
   }
-  void GetAdaptersList(TAdaptersStructList& list) override { lmr::GetAdaptersList(list); }
+  void GetAdaptersList(TAdaptersStructList& list) override {
+    list = CallWithin("the network adapter table", kAdapterTableBoundMs, [] {
+      TAdaptersStructList table;
+      lmr::GetAdaptersList(table);
+      return table;
+    });
+  }
 };
 
 }  // namespace lmr

@@ -1,9 +1,10 @@
 #include "network/network_utils.h"
 
-#include "common/bounds.h"
-
 #include <algorithm>
 #include <exception>
+
+#include "common/bounded_call.h"
+#include "common/bounds.h"
 
 #include "online/tcp_stream.h"
 
@@ -42,6 +43,23 @@ bool IsLocalPortOpen(std::uint16_t port) {
   } catch (const std::exception&) {
     return false;  // refused, or no socket to be had
   }
+}
+
+std::vector<bool> ProbeSideBySide(const std::vector<std::uint16_t>& ports,
+                                  const std::function<bool(std::uint16_t)>& probe, std::uint32_t boundMs) {
+  std::vector<BoundedCall<bool>> calls;
+  for (const std::uint16_t port : ports)
+    calls.emplace_back("127.0.0.1:" + std::to_string(port), boundMs, [probe, port] { return probe(port); });
+  WaitForAll(calls, boundMs);
+  std::vector<bool> open;
+  for (BoundedCall<bool>& call : calls) {
+    try {
+      open.push_back(call.Take());
+    } catch (const BoundExceeded&) {
+      open.push_back(false);
+    }
+  }
+  return open;
 }
 
 std::vector<std::uint8_t> ReadSizedBlock(std::uint32_t initialSize, const BlockReader& read, bool& filled) {

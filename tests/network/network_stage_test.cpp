@@ -59,9 +59,13 @@ class FakeProbes : public NetworkProbes {
     bare.IpAddressList = {{"", "", 0}};
     adapters = {lan, bare};
   }
-  bool IsLocalPortOpen(std::uint16_t port) override {
-    asked.push_back(port);
-    return open.count(port) != 0;
+  std::vector<bool> LocalPortsOpen(const std::vector<std::uint16_t>& ports) override {
+    std::vector<bool> answers;
+    for (const std::uint16_t port : ports) {
+      asked.push_back(port);
+      answers.push_back(open.count(port) != 0);
+    }
+    return answers;
   }
   bool CurrentUserIsAdmin() override {
     if (adminRaises) throw std::runtime_error("Access denied");
