@@ -263,9 +263,8 @@ void TfmMain::RunEngineStage() {
 void TfmMain::RunInstallationStage() {
   NoProgressList noSteps;
   StageHost host{*ReportWriter, noSteps, &WaitPumping};
-  TMachineInstallationSources sources;
   lmr::RunInstallationStage(host, WindowText(Item(ID_edtLMRDestServer)), WindowText(Item(ID_edtLMRDestClient)),
-                            sources, Installation);
+                            std::make_shared<TMachineInstallationSources>(), Installation);
 }
 
 void TfmMain::RunDatabaseStage() {
