@@ -6,10 +6,13 @@ finished report. Leaves a screenshot of every page in the work folder.
 
   e2e.py SCENARIO --exe EXE --skin DLL --driver EXE --engine-library DLL
          --samples DIR --prefix WINEPREFIX --work DIR [--manual]
+         [--ping] [--client-files N]
 
 --manual sets everything up, starts the wizard in a window for a person to
 click through and stops the stand-ins when the window closes; nothing is
-checked. Without a display the run happens under Xvfb (scripts/with-display).
+checked. --ping measures the window's answers through every step;
+--client-files N adds N files to the sample client folder (a measurement:
+the report is checked for them instead of against the expected one). Without a display the run happens under Xvfb (scripts/with-display).
 """
 
 import argparse
@@ -196,6 +199,12 @@ class Run:
         server, client = install / "Server", install / "Client"
         shutil.copytree(samples / "Server", server)
         shutil.copytree(samples / "Client", client)
+        for n in range(self.args.client_files):
+            # Half of them programs with a version resource (links to the sample's, no space taken).
+            if n % 2 == 0:
+                os.link(client / "LMRClient.exe", client / ("added%d.exe" % n))
+            else:
+                (client / ("added%d.txt" % n)).write_bytes(b"")
         for folder in ("Content", "SchoolContent"):
             (install / folder).mkdir()
         ini = (HERE / "sample/DbEngine.ini").read_text(encoding="utf-8")
@@ -365,10 +374,15 @@ class Run:
         report = report_path.read_bytes()
         template = (HERE / "expected" / self.scenario["expected"]).read_text(encoding="utf-8")
         template = report_check.expand_includes(template, HERE / "expected")
-        try:
-            report_check.check(report, template, self.values)
-        except report_check.Mismatch as e:
-            self.failures.append("report differs from expected/%s %s" % (self.scenario["expected"], e))
+        if self.args.client_files:
+            added = len(re.findall(rb"<File\d+>added\d+\.", report))
+            if added != self.args.client_files:
+                self.failures.append("%d of the %d added client files reported" % (added, self.args.client_files))
+        else:
+            try:
+                report_check.check(report, template, self.values)
+            except report_check.Mismatch as e:
+                self.failures.append("report differs from expected/%s %s" % (self.scenario["expected"], e))
         lint = subprocess.run(["xmllint", "--noout", str(report_path)], capture_output=True, text=True)
         if lint.returncode != 0:
             self.failures.append("report is not well-formed: " + lint.stderr.strip())
@@ -457,6 +471,9 @@ def main(argv):
     parser.add_argument("--manual", action="store_true")
     parser.add_argument("--ping", action="store_true",
                         help="measure the window's answers to WM_NULL through the whole walk")
+    parser.add_argument("--client-files", type=int, default=0, metavar="N",
+                        help="add N files to the client folder (the report is then checked for them, "
+                             "not against the expected one)")
     args = parser.parse_args(argv)
     if not os.environ.get("DISPLAY"):
         os.execv(str(ROOT / "scripts/with-display"), [str(ROOT / "scripts/with-display"), PYTHON, __file__] + argv)
