@@ -43,6 +43,7 @@ class MemoryConnection : public lmr::DbConnection {
     bool Eof() const override { return at >= names.size(); }
     lmr::DbValue Field(const std::string&) const override { return names[at]; }
     void MoveNext() override { ++at; }
+    std::vector<std::string> Columns() const override { return {"NAME"}; }
     const std::vector<std::string>& names;
     std::size_t at = 0;
   };

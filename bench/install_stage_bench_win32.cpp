@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,7 @@ double stagePrivateMiB = 0;  // the most private bytes seen inside any stage run
 // The stage as the window runs it, but without its closing one-second wait.
 Span StageRun(const std::string& folder, const std::string& report) {
   lmr::InstallationResult result;
-  SampledSources sources;
+  const auto sources = std::make_shared<SampledSources>();
   const Clock start = Now();
   {
     lmr::TTavXMLLogProvider writer(report);
@@ -199,7 +200,7 @@ Span StageRun(const std::string& folder, const std::string& report) {
     lmr::RunInstallationStage(host, folder, "", sources, result);
   }
   const Span span = Between(start, Now());
-  stagePrivateMiB = std::max(stagePrivateMiB, sources.mostPrivateMiB);
+  stagePrivateMiB = std::max(stagePrivateMiB, sources->mostPrivateMiB);
   return span;
 }
 

@@ -16,6 +16,9 @@ CaptureState& State() {
   return state;
 }
 
+// Where this thread's throws are recorded; null when nowhere.
+thread_local std::vector<std::string>* tSink = nullptr;
+
 struct CodeName {
   std::uint32_t code;
   const char* name;
@@ -60,9 +63,21 @@ std::string DescribeThrown(void* object, std::type_info* type) {
 void StartExceptionCapture() {
   State().lines.clear();
   State().active = true;
+  tSink = &State().lines;
 }
 
-void StopExceptionCapture() { State().active = false; }
+void StopExceptionCapture() {
+  State().active = false;
+  tSink = nullptr;
+}
+
+ExceptionSink::ExceptionSink(std::vector<std::string>* lines) : previous_(tSink) { tSink = lines; }
+
+ExceptionSink::~ExceptionSink() { tSink = previous_; }
+
+void RecordCapturedLines(const std::vector<std::string>& lines) {
+  if (tSink) tSink->insert(tSink->end(), lines.begin(), lines.end());
+}
 
 bool GetCapturedExceptions(std::vector<std::string>& lines) {
   lines = State().lines;
@@ -82,16 +97,15 @@ extern "C" {
 [[noreturn]] void __real___cxa_throw(void* object, std::type_info* type, void (*destroy)(void*));
 
 [[noreturn]] void __wrap___cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
-  auto& state = lmr::State();
-  if (state.active) {
+  if (std::vector<std::string>* sink = lmr::tSink) {
     // Off while recording, so a failure to record cannot record itself.
-    state.active = false;
+    lmr::tSink = nullptr;
     try {
-      state.lines.push_back(lmr::DescribeThrown(object, type));
+      sink->push_back(lmr::DescribeThrown(object, type));
     } catch (...) {
       // Out of memory while recording: the original error matters more.
     }
-    state.active = true;
+    lmr::tSink = sink;
   }
   __real___cxa_throw(object, type, destroy);
 }

@@ -1,12 +1,11 @@
 #include "database/database_access.h"
 
+#include "common/bounds.h"
 #include "database/connection_string.h"
 #include "shell/step_protocol.h"
 
 namespace lmr {
 namespace {
-
-constexpr int kCommandTimeoutSeconds = 10000;
 
 enum class OnCommandError { Raise, ReturnFalse };
 
@@ -42,7 +41,8 @@ std::unique_ptr<DbConnection> BuildConnection(const DbConnectionFactory& create,
                                               const std::string& password) {
   std::unique_ptr<DbConnection> connection = create();
   connection->SetConnectionString(BuildConnectionString({password, login, database, server}));
-  connection->SetCommandTimeout(kCommandTimeoutSeconds);
+  // The driver's own time-out is the wizard's statement bound.
+  connection->SetCommandTimeout(static_cast<int>(kDatabaseStatementBoundMs / 1000));
   return connection;
 }
 

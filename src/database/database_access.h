@@ -22,7 +22,7 @@ class PasswordPrompt {
 };
 
 // An unopened connection from the factory with the connection string of
-// these values and a command time-out of 10000 seconds. No server contact.
+// these values and the statement bound as its command time-out. No server contact.
 std::unique_ptr<DbConnection> BuildConnection(const DbConnectionFactory& create, const std::string& server,
                                               const std::string& database, const std::string& login,
                                               const std::string& password);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/db_value.h"
 
@@ -25,6 +26,8 @@ class DbRecordSet {
   // raises DbError for a column the result lacks.
   virtual DbValue Field(const std::string& name) const = 0;
   virtual void MoveNext() = 0;
+  // The result's column names, in their order.
+  virtual std::vector<std::string> Columns() const = 0;
 };
 
 class DbConnection {

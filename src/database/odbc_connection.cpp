@@ -96,6 +96,7 @@ class OdbcRecordSet : public DbRecordSet {
   void MoveNext() override {
     if (!eof_) Fetch();
   }
+  std::vector<std::string> Columns() const override { return names_; }
 
  private:
   // Reads the whole row at once, since drivers let each column be read only

@@ -1,8 +1,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "common/bounded_call.h"
+#include "common/bounds.h"
 #include "common/file_system.h"
 #include "common/wide_win32.h"
 #include "engine/library_loader.h"
@@ -14,24 +17,27 @@ namespace {
 // The export's own convention; __cdecl is the only one on x86-64 as well.
 typedef LONG(__cdecl* TStateExport)(const char* service, void* reserved);
 
+// The library stays loaded while anything holds it: a state call left
+// running past its bound holds it too.
 class TWin32Library : public TLoadedLibrary {
  public:
-  explicit TWin32Library(HMODULE module) : module_(module) {}
-  ~TWin32Library() override { FreeLibrary(module_); }
-  TWin32Library(const TWin32Library&) = delete;
-  TWin32Library& operator=(const TWin32Library&) = delete;
+  explicit TWin32Library(HMODULE module) : module_(module, [](HMODULE m) { FreeLibrary(m); }) {}
 
   TServiceStateFunction ServiceStateExport(const std::string& name) override {
-    FARPROC proc = GetProcAddress(module_, name.c_str());
+    FARPROC proc = GetProcAddress(module_.get(), name.c_str());
     if (!proc) return {};
     auto function = reinterpret_cast<TStateExport>(reinterpret_cast<void*>(proc));
-    return [function](const char* service, void* reserved) {
-      return static_cast<std::int32_t>(function(service, reserved));
+    return [function, module = module_](const char* service, void* reserved) {
+      // The reserved argument is passed as it is; the wizard passes none.
+      return CallWithin("the engine's service library", kServiceLibraryBoundMs,
+                        [function, module, name = std::string(service), reserved] {
+                          return static_cast<std::int32_t>(function(name.c_str(), reserved));
+                        });
     };
   }
 
  private:
-  HMODULE module_;
+  std::shared_ptr<HINSTANCE__> module_;
 };
 
 class TWin32Loader : public TLibraryLoader {

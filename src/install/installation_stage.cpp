@@ -1,8 +1,13 @@
 #include "install/installation_stage.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "common/bounded_call.h"
+#include "common/bounds.h"
 #include "common/file_system.h"
 #include "common/list_files.h"
 #include "common/load_lines.h"
@@ -11,6 +16,21 @@
 namespace lmr {
 
 namespace {
+
+// Version reads per bounded call: few thread starts, and the report lines of
+// one batch written between two waits that process the window's messages.
+constexpr std::size_t kVersionBatch = 64;
+
+// One operation on a folder the user typed (or one named in its files): on a
+// worker under the folder bound, as the share behind it may never answer.
+template <class F>
+auto OnFolder(const std::string& path, F call) {
+  return CallWithin(path, kFolderBoundMs, std::move(call));
+}
+
+bool FolderExists(const std::string& folder) {
+  return OnFolder(folder, [folder] { return DirectoryExists(folder); });
+}
 
 std::string WithBackslash(const std::string& folder) {
   return !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
@@ -38,48 +58,83 @@ void FillSlot(const std::string& file, const SlotRow& first, const SlotRow& fall
 }
 
 void WriteFiles(TTavXMLLogProvider& w, const std::string& node, const std::string& folder,
-                InstallationSources& sources) {
+                const std::shared_ptr<InstallationSources>& sources) {
   GuardedNode files(w, node);
-  std::vector<std::string> list = ListFiles(folder);
-  AppendFileVersions(list, folder, sources);
-  for (std::size_t n = 0; n < list.size(); ++n) w.WriteValue("File" + std::to_string(n), list[n]);
+  const std::vector<std::string> names = OnFolder(folder, [folder] { return ListFiles(folder); });
+  for (std::size_t first = 0; first < names.size(); first += kVersionBatch) {
+    std::vector<std::string> batch(names.begin() + first,
+                                   names.begin() + std::min(names.size(), first + kVersionBatch));
+    batch = OnFolder(folder, [folder, sources, batch = std::move(batch)]() mutable {
+      AppendFileVersions(batch, folder, *sources);
+      return std::move(batch);
+    });
+    for (std::size_t n = 0; n < batch.size(); ++n) w.WriteValue("File" + std::to_string(first + n), batch[n]);
+  }
 }
 
-void RunServerPart(TTavXMLLogProvider& w, InstallationSources& sources, InstallationResult& r) {
+// What the server folder's configuration file gives, read in one operation.
+struct ConfigFile {
+  bool exists = false;
+  std::optional<std::vector<std::string>> lines;
+  InstallationResult slots;
+};
+
+ConfigFile ReadConfigFile(const std::string& path) {
+  ConfigFile c;
+  c.exists = FileExists(path);
+  if (!c.exists) return c;
+  c.lines = LoadLines(path);
+  InstallationResult& s = c.slots;
+  FillSlot(path, {"Database1", "SQLAlias", "error"}, {"Tav", "DBName", "error"}, s.DbName1, s.DbServer1);
+  FillSlot(path, {"Database4", "SQLAlias", "error"}, {"Search", "DBName", "error"}, s.DbName4, s.DbServer4);
+  FillSlot(path, {"Database5", "SQLAlias", "Error"}, {"School", "DBName", "Error"}, s.DbName5, s.DbServer5);
+  return c;
+}
+
+void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSources>& sources,
+                   InstallationResult& r) {
   GuardedNode server(w, "Server");
-  if (!DirectoryExists(r.ServerFolder)) {
+  if (!FolderExists(r.ServerFolder)) {
     w.WriteValue("Information", "Server path not found");
     return;
   }
   WriteFiles(w, "ServerFiles", r.ServerFolder, sources);
-  r.TavContentPath = ReadTavContentPath(r.ServerFolder);
+  const std::string folder = r.ServerFolder;
+  r.TavContentPath = OnFolder(folder, [folder] { return ReadTavContentPath(folder); });
   w.WriteValue("TavContentPath", r.TavContentPath);
-  r.SchoolContentPath = ReadSchoolContentPath(r.ServerFolder);
+  r.SchoolContentPath = OnFolder(folder, [folder] { return ReadSchoolContentPath(folder); });
   w.WriteValue("SchoolContentPath", r.SchoolContentPath);
-  w.WriteValue("SCPDiskFreeSpace", FreeSpaceText(sources.FreeBytes(r.SchoolContentPath).value_or(0)));
-  r.ConfigFilePath = ConfigFileIn(r.ServerFolder);
+  const std::string content = r.SchoolContentPath;
+  const auto free = OnFolder(content, [sources, content] { return sources->FreeBytes(content); });
+  w.WriteValue("SCPDiskFreeSpace", FreeSpaceText(free.value_or(0)));
+  r.ConfigFilePath = ConfigFileIn(folder);
   GuardedNode ini(w, "INI");
-  if (!FileExists(r.ConfigFilePath)) return;
-  if (const auto lines = LoadLines(r.ConfigFilePath)) {
-    for (std::size_t n = 0; n < lines->size(); ++n) w.WriteValue("Line" + std::to_string(n), (*lines)[n]);
+  const std::string path = r.ConfigFilePath;
+  const ConfigFile config = OnFolder(path, [path] { return ReadConfigFile(path); });
+  if (!config.exists) return;
+  if (config.lines) {
+    for (std::size_t n = 0; n < config.lines->size(); ++n)
+      w.WriteValue("Line" + std::to_string(n), (*config.lines)[n]);
   }
-  FillSlot(r.ConfigFilePath, {"Database1", "SQLAlias", "error"}, {"Tav", "DBName", "error"}, r.DbName1,
-           r.DbServer1);
-  FillSlot(r.ConfigFilePath, {"Database4", "SQLAlias", "error"}, {"Search", "DBName", "error"}, r.DbName4,
-           r.DbServer4);
-  FillSlot(r.ConfigFilePath, {"Database5", "SQLAlias", "Error"}, {"School", "DBName", "Error"}, r.DbName5,
-           r.DbServer5);
+  const InstallationResult& s = config.slots;
+  r.DbName1 = s.DbName1;
+  r.DbServer1 = s.DbServer1;
+  r.DbName4 = s.DbName4;
+  r.DbServer4 = s.DbServer4;
+  r.DbName5 = s.DbName5;
+  r.DbServer5 = s.DbServer5;
   r.ServerConfigFound = true;
 }
 
-void RunClientPart(TTavXMLLogProvider& w, InstallationSources& sources, const InstallationResult& r) {
+void RunClientPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSources>& sources,
+                   const InstallationResult& r) {
   GuardedNode client(w, "Client");
-  if (!DirectoryExists(r.ClientFolder)) {
+  if (!FolderExists(r.ClientFolder)) {
     w.WriteValue("Information", "Client path not found");
     return;
   }
   WriteFiles(w, "ClientFiles", r.ClientFolder, sources);
-  w.WriteValue("axTavMedia", MediaComponentRegistered(sources.Registry()) ? "Install" : "Not Install");
+  w.WriteValue("axTavMedia", MediaComponentRegistered(sources->Registry()) ? "Install" : "Not Install");
 }
 
 }  // namespace
@@ -119,7 +174,7 @@ bool MediaComponentRegistered(TRegistry& registry) {
 }
 
 void RunInstallationStage(StageHost& host, const std::string& serverFolder, const std::string& clientFolder,
-                          InstallationSources& sources, InstallationResult& result) {
+                          const std::shared_ptr<InstallationSources>& sources, InstallationResult& result) {
   TTavXMLLogProvider& w = host.ReportWriter;
   {
     GuardedNode section(w, "LumaroOptions");

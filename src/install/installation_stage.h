@@ -2,6 +2,7 @@
 // The installation page's stage: the "LumaroOptions" section of the report
 // and the values the database and network stages take from it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +67,11 @@ std::string ReadSchoolContentPath(const std::string& folder);
 bool MediaComponentRegistered(TRegistry& registry);
 
 // Writes "LumaroOptions" and fills `result` as it goes. An error leaves the
-// stage with every opened element closed and without the closing wait.
+// stage with every opened element closed and without the closing wait. Each
+// operation on the folders (and the content path) runs on a worker under
+// kFolderBoundMs, the listing's version reads a batch at a time; a call left
+// running past the bound keeps its share of `sources`.
 void RunInstallationStage(StageHost& host, const std::string& serverFolder, const std::string& clientFolder,
-                          InstallationSources& sources, InstallationResult& result);
+                          const std::shared_ptr<InstallationSources>& sources, InstallationResult& result);
 
 }  // namespace lmr

@@ -13,7 +13,7 @@ namespace lmr {
 
 namespace {
 
-constexpr std::uint16_t kProbedPorts[] = {42424, 42425, 42426, 42427};
+const std::vector<std::uint16_t> kProbedPorts = {42424, 42425, 42426, 42427};
 
 const char* YesNo(bool yes) { return yes ? "Yes" : "No"; }
 
@@ -35,8 +35,9 @@ void PrefixHttp(std::string& text) {
 void WritePorts(TTavXMLLogProvider& w, StepProtocol& steps, const std::string& caption, NetworkProbes& probes) {
   GuardedNode ports(w, "Ports");
   GuardedStep step(steps, caption);
-  for (const std::uint16_t port : kProbedPorts)
-    w.WriteValue("Port_" + std::to_string(port), probes.IsLocalPortOpen(port) ? "Open" : "Close");
+  const std::vector<bool> open = probes.LocalPortsOpen(kProbedPorts);
+  for (std::size_t n = 0; n < kProbedPorts.size(); ++n)
+    w.WriteValue("Port_" + std::to_string(kProbedPorts[n]), open.at(n) ? "Open" : "Close");
   w.WriteValue("IsAdminCurrentUser", YesNo(probes.CurrentUserIsAdmin()));
   w.WriteValue("IsPresentNetwork", YesNo(probes.NetworkPresent()));
   std::uint32_t flags = 0;  // the kind of an unanswered state is the unknown one

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "database/db_connection.h"
 #include "network/network_utils.h"
@@ -17,7 +18,8 @@ namespace lmr {
 class NetworkProbes {
  public:
   virtual ~NetworkProbes() = default;
-  virtual bool IsLocalPortOpen(std::uint16_t port) = 0;
+  // Whether each port takes a connection on 127.0.0.1, in the order asked.
+  virtual std::vector<bool> LocalPortsOpen(const std::vector<std::uint16_t>& ports) = 0;
   virtual bool CurrentUserIsAdmin() = 0;
   virtual bool NetworkPresent() = 0;
   virtual bool InternetConnectionState(std::uint32_t& flags) = 0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/bounded_call.h"
+#include "common/bounds.h"
+
 #include "online/tcp_stream.h"
 
 namespace lmr {
@@ -36,10 +39,27 @@ std::string TrimText(const std::string& text) {
 
 bool IsLocalPortOpen(std::uint16_t port) {
   try {
-    return online::CreateSocketStream()->Connect("127.0.0.1", port, kPortProbeTimeoutMs);
+    return online::CreateSocketStream()->Connect("127.0.0.1", port, static_cast<int>(kPortProbeBoundMs));
   } catch (const std::exception&) {
     return false;  // refused, or no socket to be had
   }
+}
+
+std::vector<bool> ProbeSideBySide(const std::vector<std::uint16_t>& ports,
+                                  const std::function<bool(std::uint16_t)>& probe, std::uint32_t boundMs) {
+  std::vector<BoundedCall<bool>> calls;
+  for (const std::uint16_t port : ports)
+    calls.emplace_back("127.0.0.1:" + std::to_string(port), boundMs, [probe, port] { return probe(port); });
+  WaitForAll(calls, boundMs);
+  std::vector<bool> open;
+  for (BoundedCall<bool>& call : calls) {
+    try {
+      open.push_back(call.Take());
+    } catch (const BoundExceeded&) {
+      open.push_back(false);
+    }
+  }
+  return open;
 }
 
 std::vector<std::uint8_t> ReadSizedBlock(std::uint32_t initialSize, const BlockReader& read, bool& filled) {

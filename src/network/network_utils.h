@@ -39,9 +39,15 @@ struct TAdaptersStruct {
 using TAdaptersStructList = std::vector<TAdaptersStruct>;
 
 // True when a listener on 127.0.0.1:port accepts a connection within
-// kPortProbeTimeoutMs. (The other probes ask Windows: network_utils_win32.h.)
+// kPortProbeBoundMs. (The other probes ask Windows: network_utils_win32.h.)
 bool IsLocalPortOpen(std::uint16_t port);
-inline constexpr int kPortProbeTimeoutMs = 1000;
+
+// Each port's probe on a worker of its own, all started at once and waited
+// for under one deadline of `boundMs`; the answers in the order of `ports`.
+// A probe still running at the deadline answers closed, as a probe that
+// timed out does; any other error of a probe is raised here.
+std::vector<bool> ProbeSideBySide(const std::vector<std::uint16_t>& ports,
+                                  const std::function<bool(std::uint16_t)>& probe, std::uint32_t boundMs);
 
 // The kind text of an internet connection state's flags value; anything but
 // a single known flag is "INTERNET_CONNECTION_UNKNOWN".

@@ -3,10 +3,14 @@
 // server or proxy that stalls or floods cannot hang or exhaust the wizard.
 
 #include <cstddef>
+#include <cstdint>
+
+#include "common/bounds.h"
 
 namespace online {
 
 struct THttpBounds {
+  std::uint32_t ExchangeMs = lmr::kHttpExchangeBoundMs; // one check as a whole, resolution to answer
   int ConnectTimeoutMs = 10000;              // TCP connect, name resolution excluded
   int ReadTimeoutMs = 30000;                 // each wait for more bytes
   int WriteTimeoutMs = 30000;                // each wait for the peer to take bytes

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/bounded_call.h"
+
 namespace online {
 
 namespace {
@@ -89,19 +91,46 @@ void TOLServerCustomClient::UpdateConnectionState() {
   }
 }
 
+namespace {
+
+struct THeadOutcome {
+  std::string ResponseText;
+  std::string Error; // empty when the exchange ended without one
+};
+
+} // namespace
+
 void TOLServerCustomClient::CheckConnection() {
   Connected = true;
-  const std::unique_ptr<TTavHTTP> transport = CreateHttp();
-  ApplyProxy(transport.get());
+  std::string peer = ServerURL;
+  if (ProxyParams.UseProxyServer)
+    peer += " through " + ProxyParams.ProxyServer + ":" + std::to_string(ProxyParams.ProxyPort);
+  THeadOutcome outcome;
   try {
-    transport->Head(ServerURL);
+    outcome = lmr::CallWithin(peer, Bounds.ExchangeMs,
+                              [streams = StreamFactory, bounds = Bounds, proxy = ProxyParams, url = ServerURL] {
+                                TTavHTTP transport(streams());
+                                transport.Bounds = bounds;
+                                ApplyProxyParams(transport, proxy);
+                                THeadOutcome answer;
+                                try {
+                                  transport.Head(url);
+                                } catch (const std::exception &e) {
+                                  answer.Error = e.what();
+                                }
+                                answer.ResponseText = transport.ResponseText;
+                                return answer;
+                              });
   } catch (const std::exception &e) {
-    LastError = std::string("ES: ") + e.what();
+    outcome.Error = e.what();
+  }
+  if (!outcome.Error.empty()) {
+    LastError = "ES: " + outcome.Error;
     FailedURL = ServerURL;
   }
   // Decided by the status text alone, also after an error that came once
   // the status line was read.
-  Connected = transport->ResponseText == "200 OK";
+  Connected = outcome.ResponseText == "200 OK";
 }
 
 std::unique_ptr<TTavHTTP> TOLServerCustomClient::CreateHttp() const {
@@ -110,14 +139,18 @@ std::unique_ptr<TTavHTTP> TOLServerCustomClient::CreateHttp() const {
   return transport;
 }
 
-void TOLServerCustomClient::ApplyProxy(TTavHTTP *transport) const {
-  if (!transport || !ProxyParams.UseProxyServer) return;
-  transport->Request.ProxyServer = ProxyParams.ProxyServer;
-  transport->Request.ProxyPort = ProxyParams.ProxyPort;
-  if (ProxyParams.UseProxyAuthorization) {
-    transport->Request.ProxyPassword = ProxyParams.ProxyPassword;
-    transport->Request.ProxyUsername = ProxyParams.ProxyUser;
+void ApplyProxyParams(TTavHTTP &transport, const TProxyParams &params) {
+  if (!params.UseProxyServer) return;
+  transport.Request.ProxyServer = params.ProxyServer;
+  transport.Request.ProxyPort = params.ProxyPort;
+  if (params.UseProxyAuthorization) {
+    transport.Request.ProxyPassword = params.ProxyPassword;
+    transport.Request.ProxyUsername = params.ProxyUser;
   }
+}
+
+void TOLServerCustomClient::ApplyProxy(TTavHTTP *transport) const {
+  if (transport) ApplyProxyParams(*transport, ProxyParams);
 }
 
 void TOLServerCustomClient::SendRequest(const std::string &url, std::string &answer) {

@@ -29,6 +29,8 @@ TProxyParams MakeProxyParams(bool useProxyServer, const std::string &proxyServer
 // The server name compares without letter case, the credentials exactly.
 bool SameProxyParams(const TProxyParams &a, const TProxyParams &b);
 std::string AddTrailingChar(const std::string &text, char c);
+// Sends the request through the proxy the parameters name, if any.
+void ApplyProxyParams(TTavHTTP &transport, const TProxyParams &params);
 
 class TOLServerCustomClient {
 public:
@@ -45,6 +47,9 @@ public:
                            std::string &answer);
   virtual void SendRequest(const std::string &url, std::string &answer);
   virtual void ResetConnectionState();
+  // One HEAD exchange under Bounds.ExchangeMs on a worker that owns copies
+  // of the settings (lmr::CallWithin), so one left running past the bound
+  // touches nothing of this client.
   virtual void CheckConnection();
   void UpdateConnectionState();
   std::unique_ptr<TTavHTTP> CreateHttp() const;

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/bounded_call.h"
+#include "common/bounds.h"
 #include "online/http_errors.h"
 
 namespace online {
@@ -18,21 +20,31 @@ std::string ErrnoText(const std::string &what, int code) {
   return what + ": " + std::strerror(code);
 }
 
-class TPosixTcpStream : public TTcpStream {
-public:
-  ~TPosixTcpStream() override { Close(); }
+using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
-  bool Connect(const std::string &host, int port, int timeoutMs) override {
-    Close();
+// The system's lookup has no bound of its own: it runs under the wizard's.
+AddressList Resolve(const std::string &host, int port) {
+  return lmr::CallWithin(host, lmr::kNameResolutionBoundMs, [host, port] {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *list = nullptr;
     const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
     if (rc != 0) throw ETcpError("Cannot resolve " + host + ": " + gai_strerror(rc));
+    return AddressList(list, &freeaddrinfo);
+  });
+}
+
+class TPosixTcpStream : public TTcpStream {
+public:
+  ~TPosixTcpStream() override { Close(); }
+
+  bool Connect(const std::string &host, int port, int timeoutMs) override {
+    Close();
+    const AddressList list = Resolve(host, port);
     int lastError = 0;
     bool timedOut = false;
-    for (addrinfo *a = list; a && Fd < 0; a = a->ai_next) {
+    for (addrinfo *a = list.get(); a && Fd < 0; a = a->ai_next) {
       const int fd = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
       if (fd < 0) {
         lastError = errno;
@@ -63,7 +75,6 @@ public:
         if (timedOut) break;
       }
     }
-    freeaddrinfo(list);
     if (Fd >= 0) return true;
     if (timedOut) return false;
     throw ETcpError(ErrnoText("Cannot connect to " + host + ":" + std::to_string(port), lastError));

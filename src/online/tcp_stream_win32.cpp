@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "common/bounded_call.h"
+#include "common/bounds.h"
 #include "online/http_errors.h"
 
 namespace online {
@@ -48,6 +50,21 @@ int WaitSocket(SOCKET s, bool forWrite, int timeoutMs, bool &ready) {
   return rc == SOCKET_ERROR ? SOCKET_ERROR : 0;
 }
 
+using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+// The system's lookup has no bound of its own: it runs under the wizard's.
+AddressList Resolve(const std::string &host, int port) {
+  return lmr::CallWithin(host, lmr::kNameResolutionBoundMs, [host, port] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *list = nullptr;
+    const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
+    if (rc != 0) throw ETcpError(WinsockText("Cannot resolve " + host, rc));
+    return AddressList(list, &freeaddrinfo);
+  });
+}
+
 class TWinsockTcpStream : public TTcpStream {
 public:
   TWinsockTcpStream() { StartWinsock(); }
@@ -55,15 +72,10 @@ public:
 
   bool Connect(const std::string &host, int port, int timeoutMs) override {
     Close();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *list = nullptr;
-    const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
-    if (rc != 0) throw ETcpError(WinsockText("Cannot resolve " + host, rc));
+    const AddressList list = Resolve(host, port);
     int lastError = 0;
     bool timedOut = false;
-    for (addrinfo *a = list; a && Socket == INVALID_SOCKET; a = a->ai_next) {
+    for (addrinfo *a = list.get(); a && Socket == INVALID_SOCKET; a = a->ai_next) {
       const SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
       if (s == INVALID_SOCKET) {
         lastError = WSAGetLastError();
@@ -96,7 +108,6 @@ public:
         if (timedOut) break;
       }
     }
-    freeaddrinfo(list);
     if (Socket != INVALID_SOCKET) return true;
     if (timedOut) return false;
     throw ETcpError(WinsockText("Cannot connect to " + host + ":" + std::to_string(port), lastError));

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "common/bounded_call.h"
 #include "common/wide_win32.h"
 #include "shell/main_window_win32.h"
 
@@ -39,8 +40,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  main.reset();
+  main.reset();  // closes the report
   skin.reset();
   OleUninitialize();
+  // A call left running past its bound (a stuck driver) must neither keep
+  // the program from ending nor run into globals the exit frees.
+  if (lmr::AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
   return 0;
 }

@@ -18,7 +18,7 @@
 #include "shell/stage_outcome.h"
 #include "shell/test_fault.h"
 #include "database/database_stage.h"
-#include "database/odbc_connection.h"
+#include "database/bounded_connection.h"
 #include "database/password_prompt_win32.h"
 #include "engine/engine_probes.h"
 #include "engine/engine_stage.h"
@@ -281,15 +281,14 @@ void TfmMain::RunEngineStage() {
 void TfmMain::RunInstallationStage() {
   NoProgressList noSteps;
   StageHost host{*ReportWriter, noSteps, &WaitPumping};
-  TMachineInstallationSources sources;
   lmr::RunInstallationStage(host, WindowText(Item(ID_edtLMRDestServer)), WindowText(Item(ID_edtLMRDestClient)),
-                            sources, Installation);
+                            std::make_shared<TMachineInstallationSources>(), Installation);
 }
 
 void TfmMain::RunDatabaseStage() {
   StageHost host = Host(ID_lbLMRMSDEAnalysProgress, "Complete");
   SaPasswordDialog prompt(hwnd_);
-  lmr::RunDatabaseStage(host, EngineRunning, Installation, &CreateOdbcConnection, prompt, ProductConnection);
+  lmr::RunDatabaseStage(host, EngineRunning, Installation, &CreateBoundedOdbcConnection, prompt, ProductConnection);
 }
 
 void TfmMain::RunNetworkStage() {

@@ -88,7 +88,7 @@ TEST(BuildConnection, UnopenedWithTheFixedStringAndTimeout) {
   EXPECT_EQ(c->ConnectionString(),
             "Provider=SQLOLEDB.1;Password=;Persist Security Info=True;User ID=SA;Initial Catalog=Master;"
             "Data Source=MYPC");
-  EXPECT_EQ(static_cast<Recorder&>(*c).timeout, 10000);
+  EXPECT_EQ(static_cast<Recorder&>(*c).timeout, 30);
 }
 
 TEST(TryConnect, TrueOnlyWhenItOpens) {
@@ -249,6 +249,12 @@ class RowsConnection : public DbConnection {
     bool Eof() const override { return at >= rows.size(); }
     DbValue Field(const std::string& name) const override { return rows.at(at).at(name); }
     void MoveNext() override { ++at; }
+    std::vector<std::string> Columns() const override {
+      std::vector<std::string> names;
+      if (!rows.empty())
+        for (const auto& field : rows.front()) names.push_back(field.first);
+      return names;
+    }
     std::vector<Row> rows;
     std::size_t at = 0;
   };

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
 #include "common/text1251.h"
+#include "database/bounded_connection.h"
 #include "database/odbc_connection.h"
+#include "misbehaving_peer_process.h"
 #include "scripted_prompt.h"
 #include "shell/fake_progress_list.h"
 #include "shell/page_captions.h"
@@ -51,7 +54,8 @@ void WriteReferenceLists(const std::map<std::string, std::vector<std::string>>& 
   }
 }
 
-StageRun RunStage(bool engineRunning, const InstallationResult& installation, const Answers& answers) {
+StageRun RunStage(bool engineRunning, const InstallationResult& installation, const Answers& answers,
+                  const std::function<std::unique_ptr<DbConnection>()>& make = &CreateBoundedOdbcConnection) {
   StageRun r;
   FakeProgressList list;
   FillProgressList(list, DatabaseStepCaptions());
@@ -63,7 +67,7 @@ StageRun RunStage(bool engineRunning, const InstallationResult& installation, co
     StageHost host{writer, steps, [&](std::uint32_t ms) { r.waits.push_back(ms); }};
     const DbConnectionFactory create = [&] {
       ++r.built;
-      return CreateOdbcConnection();
+      return make();
     };
     try {
       RunDatabaseStage(host, engineRunning, installation, create, prompt, r.product);
@@ -269,6 +273,115 @@ TEST(RunDatabaseStage, BrokenResultsFromTheServer) {
     EXPECT_EQ(r.report, kHead + c.section + kTail) << c.what;
     EXPECT_EQ(r.lines, Lines(c.marked)) << c.what;
     EXPECT_EQ(r.waits, c.completed ? std::vector<std::uint32_t>{1000} : std::vector<std::uint32_t>{}) << c.what;
+  }
+}
+
+// Short bounds, so a server that never answers costs seconds here.
+constexpr DbBounds kShortBounds{2000, 3000};
+
+std::unique_ptr<DbConnection> ShortBoundedConnection() {
+  return std::make_unique<BoundedConnection>(CreateOdbcConnection(), kShortBounds);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A server that accepts and never answers, through unixODBC + FreeTDS: the
+// driver's own login time-out does not end that wait (it connects again),
+// the wizard's bound does, and the slot counts as not connected.
+TEST(RunDatabaseStage, ServerThatNeverAnswersEndsByTheLoginBound) {
+  struct Case {
+    const char* what;
+    bool slot1;  // slot 1's server (and master's) silent, else slot 5's
+    Answers answers;
+    std::function<std::string(const std::string& silent)> section;
+    std::size_t marked;
+    bool completed;
+  };
+  const Case cases[] = {
+      {"slot 5", false, {},
+       [](const std::string&) {
+         return "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") +
+                V("Exist_School", "Yes") + V("Exist_Search", "Yes") + V("Exist_", "No") + V("Exist_", "No") +
+                V("Exist_", "No") + V("Tav_Connected", "Yes") + V("School_Connected", "No") +
+                V("Search_Connected", "Yes") + V("Access_Lumaro_To_TavDB", "Yes") +
+                V("Access_Lumaro_To_SchoolDB", "Yes") + V("Access_Lumaro_To_SearchDB", "Yes");
+       },
+       5, true},
+      // Master lives on slot 1's server: the prompt comes after the bound, and is cancelled.
+      {"slot 1", true, {std::nullopt},
+       [](const std::string&) {
+         return "<DataBaseOptions>" + V("MasterDB_Connected", "No") + V("MasterBD_State", "Connected Failed");
+       },
+       1, false},
+  };
+  for (const Case& c : cases) {
+    TdsStandin standin("stage_silent", StandinFixture("", ProductDatabases()));
+    test::MisbehavingPeer silent("stage_silent_peer", "silent");
+    const std::string silentServer = "127.0.0.1," + std::to_string(silent.Port());
+    InstallationResult slots = Slots(standin.Server());
+    (c.slot1 ? slots.DbServer1 : slots.DbServer5) = silentServer;
+    WriteReferenceLists({{"Func", {}}, {"Table", {}}});
+    const auto start = std::chrono::steady_clock::now();
+    StageRun r = RunStage(true, slots, c.answers, &ShortBoundedConnection);
+    const double seconds = SecondsSince(start);
+    EXPECT_LT(seconds, kShortBounds.loginMs / 1000.0 + 5) << c.what;
+    EXPECT_GE(seconds, kShortBounds.loginMs / 1000.0) << c.what;
+    EXPECT_NE(silent.Log().find("accepted"), std::string::npos) << c.what;
+    EXPECT_EQ(r.error, "") << c.what;
+    EXPECT_EQ(r.report, kHead + c.section(silentServer) + kTail) << c.what;
+    EXPECT_EQ(r.lines, Lines(c.marked)) << c.what;
+    EXPECT_EQ(r.waits, c.completed ? std::vector<std::uint32_t>{1000} : std::vector<std::uint32_t>{}) << c.what;
+    if (c.completed) {
+      ASSERT_NE(r.product, nullptr);
+      EXPECT_FALSE(r.product->IsOpen());
+      // Left with the call that did not end: never used again.
+      try {
+        r.product->Execute("sp_databases");
+        ADD_FAILURE() << "the lost connection ran a command";
+      } catch (const DbError& e) {
+        EXPECT_EQ(std::string(e.what()), "An earlier call to " + silentServer +
+                                             " did not end; its connection is not used again");
+      }
+    }
+  }
+}
+
+// A server that never answers one batch: the statement's bound ends it, and
+// the stage goes on as for that statement's failure.
+TEST(RunDatabaseStage, BatchNeverAnsweredEndsByTheStatementBound) {
+  struct Case {
+    const char* what;
+    std::string fault;
+    std::string section;
+    std::size_t marked;
+    bool raised;  // left the stage with the time-out, else ran to its end
+  };
+  const Case cases[] = {
+      {"database list: the stage's error path", R"({"never_answer": {"query": "sp_databases"}})",
+       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes"), 2, true},
+      // Access failures count as "No"; master is not used again after the first.
+      {"access list: each answer No", R"({"never_answer": {"query": "sp_MShasdbaccess"}})",
+       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") + V("Exist_School", "Yes") +
+           V("Exist_Search", "Yes") + V("Exist_", "No") + V("Exist_", "No") + V("Exist_", "No") +
+           V("Tav_Connected", "Yes") + V("School_Connected", "Yes") + V("Search_Connected", "Yes") +
+           V("Access_Lumaro_To_TavDB", "No") + V("Access_Lumaro_To_SchoolDB", "No") +
+           V("Access_Lumaro_To_SearchDB", "No"),
+       5, false},
+  };
+  for (const Case& c : cases) {
+    TdsStandin standin("stage_stall", StandinFixture("", ProductDatabases(), c.fault));
+    WriteReferenceLists(kCompleteLists);
+    const auto start = std::chrono::steady_clock::now();
+    StageRun r = RunStage(true, Slots(standin.Server()), {}, &ShortBoundedConnection);
+    const double seconds = SecondsSince(start);
+    EXPECT_LT(seconds, kShortBounds.statementMs / 1000.0 + 5) << c.what;
+    EXPECT_NE(standin.Log().find("never answering"), std::string::npos) << c.what;
+    EXPECT_EQ(r.error, c.raised ? "no answer from " + standin.Server() + " within 3 s" : "") << c.what;
+    EXPECT_EQ(r.report, kHead + c.section + kTail) << c.what;
+    EXPECT_EQ(r.lines, Lines(c.marked)) << c.what;
+    EXPECT_EQ(r.waits, c.raised ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{1000}) << c.what;
   }
 }
 

@@ -6,10 +6,13 @@ finished report. Leaves a screenshot of every page in the work folder.
 
   e2e.py SCENARIO --exe EXE --skin DLL --driver EXE --engine-library DLL
          --samples DIR --prefix WINEPREFIX --work DIR [--manual]
+         [--ping] [--client-files N]
 
 --manual sets everything up, starts the wizard in a window for a person to
 click through and stops the stand-ins when the window closes; nothing is
-checked. Without a display the run happens under Xvfb (scripts/with-display).
+checked. --ping measures the window's answers through every step;
+--client-files N adds N files to the sample client folder (a measurement:
+the report is checked for them instead of against the expected one). Without a display the run happens under Xvfb (scripts/with-display).
 """
 
 import argparse
@@ -89,6 +92,8 @@ class Run:
         self.lifetime = MANUAL_LIFETIME if args.manual else STANDIN_LIFETIME
         self.values = {"proxy_password": PROXY_PASSWORD}  # what the exact placeholders stand for
         self.boxes = {}  # stage -> texts of the boxes answered during it
+        self.step_seconds = {}  # step -> how long its gui_driver run took
+        self.longest_answers = {}  # step -> ms, the window's slowest answer to WM_NULL in it
         self.failures = []
 
     # --- stand-ins ---------------------------------------------------------
@@ -106,6 +111,19 @@ class Run:
         self.values["service"] = "127.0.0.1:" + port
         if self.scenario.get("online_down"):
             self.stop_process(process)  # its port stays known and now refuses
+
+    def start_silent_peer(self):
+        """A server that accepts and never answers (a dead SQL Server) at 127.0.0.3 on the
+        stand-in's port (the driver's default port, TDSPORT, wins over a port in the name)."""
+        folder = self.work / "silent"
+        folder.mkdir()
+        process = subprocess.Popen(
+            [PYTHON, str(ROOT / "tools/misbehaving_peer/misbehaving_peer.py"), "--mode", "silent",
+             "--host", "127.0.0.3", "--port", self.env["TDSPORT"],
+             "--port-file", str(folder / "port"), "--log", str(folder / "peer.log"), "--lifetime", self.lifetime],
+            stdout=subprocess.DEVNULL, stderr=open(folder / "stderr.log", "w"), start_new_session=True)
+        self.standins.append(("silent peer", lambda: self.stop_process(process)))
+        wait_for_file(folder / "port", 10, process)
 
     def start_proxy(self):
         folder = self.work / "proxy"
@@ -181,10 +199,16 @@ class Run:
         server, client = install / "Server", install / "Client"
         shutil.copytree(samples / "Server", server)
         shutil.copytree(samples / "Client", client)
+        for n in range(self.args.client_files):
+            # Half of them programs with a version resource (links to the sample's, no space taken).
+            if n % 2 == 0:
+                os.link(client / "LMRClient.exe", client / ("added%d.exe" % n))
+            else:
+                (client / ("added%d.txt" % n)).write_bytes(b"")
         for folder in ("Content", "SchoolContent"):
             (install / folder).mkdir()
         ini = (HERE / "sample/DbEngine.ini").read_text(encoding="utf-8")
-        self.values["slot5_server"] = self.scenario.get("slot5_server", "localhost")
+        self.values["slot5_server"] = self.fill(self.scenario.get("slot5_server", "localhost"))
         ini = ini.replace("{slot5_server}", self.values["slot5_server"])
         write_cp1251(server / "DbEngine.ini", ini.splitlines())
         shutil.copy(HERE / "sample/readme.txt", server / "readme.txt")
@@ -244,8 +268,13 @@ class Run:
 
     def drive(self, step, commands, stage=None):
         """Runs gui_driver on the commands, then screenshots the screen."""
+        ping = self.ping_limit()
+        if ping is not None:
+            # The window's answers to WM_NULL from a second thread, all through the step.
+            commands = commands[:1] + ["ping-start"] + commands[1:] + ["ping-stop %d" % ping]
         path = self.work / (step + ".cmd")
         path.write_text("\n".join(commands) + "\n", encoding="utf-8")
+        started = time.monotonic()
         # Output to a file, not a pipe: Wine's helper processes would keep a pipe open.
         output = self.work / (step + ".out")
         try:
@@ -257,6 +286,9 @@ class Run:
         out = output.read_text(encoding="utf-8", errors="replace")
         if done is None:
             out += "FAIL: gui_driver did not finish within 180 s\n"
+        self.step_seconds[step] = time.monotonic() - started
+        for answer in re.findall(r"longest answer: (\d+) ms", out):
+            self.longest_answers[step] = max(self.longest_answers.get(step, 0), int(answer))
         subprocess.run(["import", "-window", "root", str(self.work / (step + ".png"))], env=self.env,
                        capture_output=True, timeout=30)
         if stage:
@@ -264,6 +296,19 @@ class Run:
         fails = [l for l in out.splitlines() if l.startswith("FAIL")]
         if fails or (done is not None and done.returncode != 0):
             self.failures += ["%s: %s" % (step, l) for l in fails or ["gui_driver exit %s" % done.returncode]]
+
+    def ping_limit(self):
+        """The longest answer allowed to WM_NULL, or None when nobody measures."""
+        if self.args.ping:
+            return 1 << 30
+        return self.scenario.get("window_answers_within_ms")
+
+    def check_step_times(self):
+        for step, most in self.scenario.get("step_seconds_at_most", {}).items():
+            took = self.step_seconds.get(step)
+            print("%s: step %s took %.1f s (at most %d)" % (self.name, step, took or 0, most))
+            if took is None or took > most:
+                self.failures.append("step %s took %s s, more than %d" % (step, took, most))
 
     def run_stage(self, step, button, stage, then):
         """Presses a stage's button without waiting on it, answers every box
@@ -329,10 +374,15 @@ class Run:
         report = report_path.read_bytes()
         template = (HERE / "expected" / self.scenario["expected"]).read_text(encoding="utf-8")
         template = report_check.expand_includes(template, HERE / "expected")
-        try:
-            report_check.check(report, template, self.values)
-        except report_check.Mismatch as e:
-            self.failures.append("report differs from expected/%s %s" % (self.scenario["expected"], e))
+        if self.args.client_files:
+            added = len(re.findall(rb"<File\d+>added\d+\.", report))
+            if added != self.args.client_files:
+                self.failures.append("%d of the %d added client files reported" % (added, self.args.client_files))
+        else:
+            try:
+                report_check.check(report, template, self.values)
+            except report_check.Mismatch as e:
+                self.failures.append("report differs from expected/%s %s" % (self.scenario["expected"], e))
         lint = subprocess.run(["xmllint", "--noout", str(report_path)], capture_output=True, text=True)
         if lint.returncode != 0:
             self.failures.append("report is not well-formed: " + lint.stderr.strip())
@@ -389,6 +439,8 @@ class Run:
             if self.scenario.get("proxy"):
                 self.start_proxy()
             self.start_database()
+            if self.scenario.get("silent_peer"):
+                self.start_silent_peer()
             self.prepare_machine()
             self.run_wizard()
         finally:
@@ -397,6 +449,12 @@ class Run:
             return 0
         report = self.check_report()
         self.check_boxes(report)
+        self.check_step_times()
+        if self.ping_limit() is not None:
+            answers = self.longest_answers
+            print("%s: the window's longest answer to WM_NULL: %d ms (%s)" % (
+                self.name, max(answers.values(), default=0),
+                ", ".join("%s %d ms" % (step, ms) for step, ms in sorted(answers.items()))))
         self.check_requests()
         for f in self.failures:
             print("FAIL: %s: %s" % (self.name, f))
@@ -411,6 +469,11 @@ def main(argv):
     for option in ("exe", "skin", "driver", "engine-library", "samples", "prefix", "work"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--manual", action="store_true")
+    parser.add_argument("--ping", action="store_true",
+                        help="measure the window's answers to WM_NULL through the whole walk")
+    parser.add_argument("--client-files", type=int, default=0, metavar="N",
+                        help="add N files to the client folder (the report is then checked for them, "
+                             "not against the expected one)")
     args = parser.parse_args(argv)
     if not os.environ.get("DISPLAY"):
         os.execv(str(ROOT / "scripts/with-display"), [str(ROOT / "scripts/with-display"), PYTHON, __file__] + argv)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -162,8 +163,7 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
       TTavXMLLogProvider writer("W.xml");
       NoProgressList steps;
       StageHost host{writer, steps, [&](std::uint32_t ms) { waits.push_back(ms); }};
-      TMachineInstallationSources sources;
-      RunInstallationStage(host, serverText, clientText, sources, result);
+      RunInstallationStage(host, serverText, clientText, std::make_shared<TMachineInstallationSources>(), result);
     }
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
 

@@ -1,17 +1,24 @@
 // The installation stage over scratch folders in the working directory, a
 // fake version lookup, a fake free-space query and an in-memory registry:
-// the "LumaroOptions" section byte for byte and the values handed on.
+// the "LumaroOptions" section byte for byte and the values handed on; the
+// folder work off the calling thread, and a folder that never answers.
 #include "install/installation_stage.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/bounded_call.h"
+#include "common/bounds.h"
 #include "common/list_files.h"
 #include "report/xml_text.h"
 #include "test_support.h"
@@ -32,12 +39,15 @@ const std::string kTail = "</I.xml>";
 class FakeSources : public InstallationSources {
  public:
   std::string FileVersion(const std::string& path) override {
+    if (path == holdOn) hold.wait();
+    threads.push_back(std::this_thread::get_id());
     asked.push_back(path);
     if (path == raiseOn) throw std::runtime_error("version lookup failed for " + path);
     auto found = versions.find(path);
     return found == versions.end() ? "FV not stored." : found->second;
   }
   std::optional<std::uint64_t> FreeBytes(const std::string& path) override {
+    threads.push_back(std::this_thread::get_id());
     freeAsked.push_back(path);
     return freeBytes;
   }
@@ -45,6 +55,9 @@ class FakeSources : public InstallationSources {
 
   std::map<std::string, std::string> versions;  // by the full path asked
   std::string raiseOn;
+  std::string holdOn;  // its version lookup waits until `hold` is ready
+  std::shared_future<void> hold;
+  std::vector<std::thread::id> threads;  // of every lookup
   std::optional<std::uint64_t> freeBytes;
   TMemoryRegistry registry;
   std::vector<std::string> asked;
@@ -57,7 +70,7 @@ struct StageRun {
   std::string error;
 };
 
-StageRun RunStage(const std::string& server, const std::string& client, FakeSources& sources,
+StageRun RunStage(const std::string& server, const std::string& client, const std::shared_ptr<FakeSources>& sources,
                   InstallationResult& result) {
   StageRun r;
   {
@@ -198,17 +211,17 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
   };
   for (const Case& c : cases) {
     Fresh();
-    FakeSources sources;
-    sources.freeBytes = c.freeBytes;
-    if (c.media) c.media(sources.registry);
+    const auto sources = std::make_shared<FakeSources>();
+    sources->freeBytes = c.freeBytes;
+    if (c.media) c.media(sources->registry);
     if (c.server) {
       MakeFolder(kServer, {"DbEngine.exe", "readme.txt"});
       if (c.ini) test::WriteAll(std::string(kServer) + "/DbEngine.ini", Crlf(*c.ini));
-      sources.versions[std::string(kServer) + "\\DbEngine.exe"] = "1.2.0.15";
+      sources->versions[std::string(kServer) + "\\DbEngine.exe"] = "1.2.0.15";
     }
     if (c.client) {
       MakeFolder(kClient, {"axTavMedia.ocx", "Lumaro.exe"});
-      sources.versions[std::string(kClient) + "\\Lumaro.exe"] = "2.0.1.5";
+      sources->versions[std::string(kClient) + "\\Lumaro.exe"] = "2.0.1.5";
     }
     const std::string serverText = std::string(kServer) + c.serverSuffix;
     InstallationResult result;
@@ -216,7 +229,7 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
 
     std::string server = "<Server>";
     if (c.server) {
-      server += Files("ServerFiles", kServer, sources.versions) + Value("TavContentPath", c.tavPath) +
+      server += Files("ServerFiles", kServer, sources->versions) + Value("TavContentPath", c.tavPath) +
                 Value("SchoolContentPath", c.schoolPath) + Value("SCPDiskFreeSpace", c.freeText) + "<INI>" +
                 (c.ini ? IniLines(*c.ini) : "") + "</INI>";
     } else {
@@ -224,7 +237,7 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
     }
     server += "</Server>";
     std::string client = "<Client>";
-    client += c.client ? Files("ClientFiles", kClient, sources.versions) + Value("axTavMedia", c.media_)
+    client += c.client ? Files("ClientFiles", kClient, sources->versions) + Value("axTavMedia", c.media_)
                        : Value("Information", "Client path not found");
     client += "</Client>";
 
@@ -245,12 +258,12 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
     EXPECT_EQ(result.DbServer5, c.slots.server5) << c.what;
     EXPECT_EQ(result.DbName2 + result.DbName3 + result.DbName6, "") << c.what;
     // The free space asked is the school content folder's, once, and only with a server folder.
-    EXPECT_EQ(sources.freeAsked, c.server ? std::vector<std::string>{c.schoolPath} : std::vector<std::string>{})
+    EXPECT_EQ(sources->freeAsked, c.server ? std::vector<std::string>{c.schoolPath} : std::vector<std::string>{})
         << c.what;
     // Every listed file is looked up inside its folder, without a doubled separator.
     std::size_t listed = (c.server ? ListFiles(kServer).size() : 0) + (c.client ? 2 : 0);
-    EXPECT_EQ(sources.asked.size(), listed) << c.what;
-    for (const std::string& p : sources.asked) {
+    EXPECT_EQ(sources->asked.size(), listed) << c.what;
+    for (const std::string& p : sources->asked) {
       EXPECT_EQ(p.find("\\\\"), std::string::npos) << c.what << ": " << p;
     }
   }
@@ -292,13 +305,13 @@ TEST(RunInstallationStage, RaisingSourceLeavesTheSectionClosed) {
     MakeFolder(kServer, {"DbEngine.exe"});
     test::WriteAll(std::string(kServer) + "/DbEngine.ini", Crlf(kFullIni));
     MakeFolder(kClient, {"Lumaro.exe"});
-    FakeSources sources;
-    sources.raiseOn = c.raiseOn;
-    if (c.media) c.media(sources.registry);
+    const auto sources = std::make_shared<FakeSources>();
+    sources->raiseOn = c.raiseOn;
+    if (c.media) c.media(sources->registry);
     InstallationResult result;
     StageRun r = RunStage(kServer, kClient, sources, result);
     EXPECT_EQ(r.error, c.error) << c.what;
-    EXPECT_EQ(r.report, kHead + "<LumaroOptions>" + c.written(sources) + "</LumaroOptions>" + kTail) << c.what;
+    EXPECT_EQ(r.report, kHead + "<LumaroOptions>" + c.written(*sources) + "</LumaroOptions>" + kTail) << c.what;
     EXPECT_TRUE(r.waits.empty()) << c.what;
   }
   fs::remove_all(kRoot);
@@ -342,7 +355,7 @@ TEST(RunInstallationStage, ConfigurationFileOfAnyBytes) {
     Fresh();
     MakeFolder(kServer, {});
     test::WriteAll(std::string(kServer) + "/DbEngine.ini", c.bytes);
-    FakeSources sources;
+    const auto sources = std::make_shared<FakeSources>();
     InstallationResult result;
     const StageRun r = RunStage(kServer, "", sources, result);
 
@@ -369,18 +382,68 @@ TEST(RunInstallationStage, FolderOfTenThousandFiles) {
   Fresh();
   fs::create_directories(kClient);
   for (int i = 0; i < 10000; ++i) test::WriteAll(std::string(kClient) + "/f" + std::to_string(i) + ".dll", "");
-  FakeSources sources;
+  const auto sources = std::make_shared<FakeSources>();
   for (int i = 0; i < 10000; i += 2)
-    sources.versions[std::string(kClient) + "\\f" + std::to_string(i) + ".dll"] = "1." + std::to_string(i);
+    sources->versions[std::string(kClient) + "\\f" + std::to_string(i) + ".dll"] = "1." + std::to_string(i);
   InstallationResult result;
   const StageRun r = RunStage("", kClient, sources, result);
   const std::string expected = kHead + "<LumaroOptions><Server>" + Value("Information", "Server path not found") +
-                               "</Server><Client>" + Files("ClientFiles", kClient, sources.versions) +
+                               "</Server><Client>" + Files("ClientFiles", kClient, sources->versions) +
                                Value("axTavMedia", "Not Install") + "</Client></LumaroOptions>" + kTail;
   EXPECT_EQ(r.error, "");
   EXPECT_TRUE(r.report == expected) << "the report differs";
   EXPECT_EQ(ListFiles(kClient).size(), 10000u);
-  EXPECT_EQ(sources.asked.size(), 10000u);
+  EXPECT_EQ(sources->asked.size(), 10000u);
+  fs::remove_all(kRoot);
+}
+
+// The folder work, version lookups and free space included, runs on workers,
+// so the window's thread is free to answer meanwhile.
+TEST(RunInstallationStage, FolderWorkRunsOffTheCallingThread) {
+  Fresh();
+  std::vector<std::string> names;
+  for (int i = 0; i < 150; ++i) names.push_back("f" + std::to_string(i) + ".exe");
+  MakeFolder(kServer, names);
+  test::WriteAll(std::string(kServer) + "/DbEngine.ini", Crlf(kFullIni));
+  MakeFolder(kClient, {"Lumaro.exe"});
+  const auto sources = std::make_shared<FakeSources>();
+  InstallationResult result;
+  const StageRun r = RunStage(kServer, kClient, sources, result);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(sources->asked.size(), 152u);
+  ASSERT_EQ(sources->threads.size(), 153u);
+  for (const std::thread::id& id : sources->threads) EXPECT_NE(id, std::this_thread::get_id());
+  fs::remove_all(kRoot);
+}
+
+// A version lookup that never answers ends the stage at the folder bound with
+// the folder named; the section closes and the abandoned lookup keeps the
+// sources it uses alive until it ends.
+TEST(RunInstallationStage, FolderThatNeverAnswersEndsAtTheFolderBound) {
+  Fresh();
+  MakeFolder(kServer, {"DbEngine.exe"});
+  MakeFolder(kClient, {"Lumaro.exe"});
+  std::promise<void> release;
+  auto sources = std::make_shared<FakeSources>();
+  sources->holdOn = std::string(kServer) + "\\DbEngine.exe";
+  sources->hold = release.get_future().share();
+  std::weak_ptr<FakeSources> watched = sources;
+  InstallationResult result;
+  const auto start = std::chrono::steady_clock::now();
+  const StageRun r = RunStage(kServer, kClient, sources, result);
+  const auto took = std::chrono::steady_clock::now() - start;
+  sources.reset();
+  EXPECT_EQ(r.error, "no answer from install_stage_fixture/server within 20 s");
+  EXPECT_EQ(r.report, kHead + "<LumaroOptions><Server><ServerFiles></ServerFiles></Server></LumaroOptions>" + kTail);
+  EXPECT_TRUE(r.waits.empty());
+  EXPECT_GE(took, std::chrono::milliseconds(kFolderBoundMs));
+  EXPECT_LT(took, std::chrono::milliseconds(kFolderBoundMs + 5000));
+  EXPECT_FALSE(watched.expired()) << "the abandoned lookup lost its sources";
+  release.set_value();
+  for (int i = 0; i < 500 && (!watched.expired() || AbandonedCallsRunning() > 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(watched.expired());
+  EXPECT_EQ(AbandonedCallsRunning(), 0u);
   fs::remove_all(kRoot);
 }
 

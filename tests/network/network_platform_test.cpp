@@ -1,7 +1,9 @@
 // The network probes against the real Windows calls (run under Wine): the
 // adapter table also when the first ask is too small, the Administrators
 // check with a group list read into a tiny first buffer, the network and
-// internet states, and the port probe on the product's ports.
+// internet states, and the port probes on the product's ports, one and all
+// four side by side as the stage asks them; the adapter table as the stage's
+// bounded probe gives it.
 #include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "network/machine_network_probes_win32.h"
 #include "network/network_utils_win32.h"
 #include "online/loopback_server.h"
 
@@ -41,6 +44,9 @@ TEST(NetworkPlatform, AdapterTableAsTheSystemGivesIt) {
   std::vector<std::string> expected;
   for (auto* a = reinterpret_cast<IP_ADAPTER_INFO*>(table.data()); a; a = a->Next) expected.push_back(a->AdapterName);
   EXPECT_EQ(Names(list), expected);
+  TAdaptersStructList bounded;
+  MachineNetworkProbes().GetAdaptersList(bounded);
+  EXPECT_EQ(Names(bounded), expected);
   for (const auto& a : list) {
     SCOPED_TRACE(a.AdapterName + " " + a.Description);
     std::printf("adapter %s (%s): %s/%s\n", a.AdapterName.c_str(), a.Description.c_str(),
@@ -90,6 +96,8 @@ TEST(NetworkPlatform, ProductPortsOpenOnlyWithAListener) {
   ASSERT_EQ(listen(listener, 1), 0);
   EXPECT_TRUE(IsLocalPortOpen(42424));
   EXPECT_FALSE(IsLocalPortOpen(42425));
+  MachineNetworkProbes probes;
+  EXPECT_EQ(probes.LocalPortsOpen({42425, 42424, 42426, 42427}), (std::vector<bool>{false, true, false, false}));
   closesocket(listener);
 }
 

@@ -20,6 +20,13 @@
 #include "shell/fake_progress_list.h"
 #include "shell/page_captions.h"
 #include "test_support.h"
+#ifndef _WIN32
+#include <chrono>
+#include <thread>
+
+#include "common/bounded_call.h"
+#include "misbehaving_peer_process.h"
+#endif
 
 namespace lmr {
 namespace {
@@ -52,9 +59,13 @@ class FakeProbes : public NetworkProbes {
     bare.IpAddressList = {{"", "", 0}};
     adapters = {lan, bare};
   }
-  bool IsLocalPortOpen(std::uint16_t port) override {
-    asked.push_back(port);
-    return open.count(port) != 0;
+  std::vector<bool> LocalPortsOpen(const std::vector<std::uint16_t>& ports) override {
+    std::vector<bool> answers;
+    for (const std::uint16_t port : ports) {
+      asked.push_back(port);
+      answers.push_back(open.count(port) != 0);
+    }
+    return answers;
   }
   bool CurrentUserIsAdmin() override {
     if (adminRaises) throw std::runtime_error("Access denied");
@@ -260,6 +271,37 @@ TEST_F(NetworkStage, WithoutTheDatabaseConditionsNoQueryAndNoRequest) {
     EXPECT_EQ(r.lines, Marked(3)) << c.what;
   }
 }
+
+#ifndef _WIN32
+// A service that sends its status line one byte every 2 s: each read gets
+// its byte in time, the exchange as a whole ends by its bound, and the one
+// "ConnectionError" names it. The call left running does not reach the next
+// run's capture.
+TEST_F(NetworkStage, TricklingServiceEndsByTheExchangeBound) {
+  client.Bounds.ExchangeMs = 3000;
+  std::vector<std::string> captured;
+  {
+    test::MisbehavingPeer peer("trickle_peer", "trickle");
+    db.rows = ServiceRows(Local(peer.Port()));
+    const auto start = std::chrono::steady_clock::now();
+    const StageRun r = RunStage(probes, Ready(db), client);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3 + 5));
+    captured = {"no answer from http://" + Local(peer.Port()) + "/lumaro/LMROLClientServer.dll within 3 s"};
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.section, Section(Failed(captured) + ProxyParams("No", "8080", "proxy.school.local", "teacher",
+                                                                  Local(peer.Port()), "Yes")));
+    EXPECT_EQ(r.boxes, std::vector<std::string>{"ConnectionError: " + captured[0]});
+    EXPECT_NE(peer.Log().find("sent b'H'"), std::string::npos);
+  }
+  // The peer is gone: the abandoned exchange fails now, on its own thread.
+  TLoopbackServer service("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", true);
+  db.rows = ServiceRows(Local(service.Port));
+  const StageRun again = RunStage(probes, Ready(db), client);
+  EXPECT_EQ(again.boxes, std::vector<std::string>{"ConnectionError: 404 Not Found"});
+  for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(AbandonedCallsRunning(), 0u);
+}
+#endif
 
 TEST_F(NetworkStage, ThroughTheProxyWithCredentials) {
   TLoopbackServer proxy(kOk, true);

@@ -1,14 +1,22 @@
 // The portable parts of the local network probes: the adapter table
 // conversion over hand-built record chains, the sized reads of system tables,
 // the Administrators check, the connection kind table, and the port probe
-// against real loopback sockets.
+// against real loopback sockets, and the ports probed side by side.
 #include "network/network_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "common/bounded_call.h"
 
 #include "network/adapter_records.h"
 #include "online/loopback_server.h"
@@ -235,6 +243,60 @@ TEST(IsLocalPortOpen, OpenOnlyWithAListener) {
   EXPECT_FALSE(IsLocalPortOpen(static_cast<std::uint16_t>(closed)));
   loopback::CloseSocket(listener);
   EXPECT_FALSE(IsLocalPortOpen(static_cast<std::uint16_t>(listening)));
+}
+
+const std::vector<std::uint16_t> kFourPorts = {42424, 42425, 42426, 42427};
+
+TEST(ProbeSideBySide, AllFourRunAtOnceAndAnswerInTheOrderAsked) {
+  // Each probe goes on only once all four have started, so probes made one
+  // after another fail; the later ports answer first.
+  auto started = std::make_shared<std::atomic<int>>(0);
+  const auto probe = [started](std::uint16_t port) {
+    ++*started;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (*started < 4 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (*started < 4) throw std::runtime_error("probed one after another");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30 * (42427 - port)));
+    return port % 2 == 0;
+  };
+  EXPECT_EQ(ProbeSideBySide(kFourPorts, probe, 10000), (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(ProbeSideBySide, AStuckProbeAnswersClosedAtTheDeadlineTheOthersAsTheyAnswered) {
+  struct Gate {
+    std::promise<void> opened;
+    std::shared_future<void> wait = opened.get_future().share();
+  };
+  auto gate = std::make_shared<Gate>();
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<bool> open = ProbeSideBySide(
+      kFourPorts,
+      [gate](std::uint16_t port) {
+        if (port == 42425) gate->wait.wait();
+        return true;
+      },
+      300);
+  const auto took = std::chrono::steady_clock::now() - start;
+  gate->opened.set_value();
+  EXPECT_EQ(open, (std::vector<bool>{true, false, true, true}));
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::milliseconds(300 + 5000));
+  for (int i = 0; i < 500 && AbandonedCallsRunning() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(AbandonedCallsRunning(), 0u);
+}
+
+TEST(ProbeSideBySide, AProbesOwnErrorIsRaised) {
+  const auto probe = [](std::uint16_t port) -> bool {
+    if (port == 42426) throw std::runtime_error("no socket");
+    return false;
+  };
+  try {
+    ProbeSideBySide(kFourPorts, probe, 1000);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "no socket");
+  }
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ TEST(ProxySettingsFromStandin, StageReachesTheServiceTheDatabaseNames) {
   const auto connection = ProductConnection(standin);
 
   class NoProbes : public NetworkProbes {
-    bool IsLocalPortOpen(std::uint16_t) override { return false; }
+    std::vector<bool> LocalPortsOpen(const std::vector<std::uint16_t>& ports) override {
+      return std::vector<bool>(ports.size(), false);
+    }
     bool CurrentUserIsAdmin() override { return false; }
     bool NetworkPresent() override { return false; }
     bool InternetConnectionState(std::uint32_t&) override { return false; }

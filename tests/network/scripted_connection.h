@@ -47,6 +47,7 @@ class ScriptedConnection : public DbConnection {
       throw DbError("Item cannot be found in the collection: " + name);
     }
     void MoveNext() override { ++at_; }
+    std::vector<std::string> Columns() const override { return {"AttributeName", "DataValue"}; }
 
    private:
     std::vector<std::pair<DbValue, DbValue>> rows_;

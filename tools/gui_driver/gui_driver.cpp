@@ -27,6 +27,11 @@
 //                                until the control is so (20 s), for a change
 //                                that follows a handler started by click-async
 //   close                        posts WM_CLOSE to the main window (its close box)
+//   ping-start                   a second thread sends WM_NULL to the main
+//                                window every 200 ms (SendMessageTimeout, 5 s)
+//                                and keeps the longest answer time
+//   ping-stop MAX                ends it, prints "longest answer: N ms over K
+//                                messages"; N must be at most MAX ms
 // Prints each failed check and exits 1 if any failed.
 #include <windows.h>
 
@@ -112,6 +117,37 @@ std::string Rest(std::istringstream& in) {
   return rest;
 }
 
+// The window's answers to WM_NULL, measured from a second thread while the
+// first one drives.
+struct Pinger {
+  HANDLE stop = nullptr;
+  HANDLE thread = nullptr;
+  HWND window = nullptr;
+  DWORD longest = 0;
+  DWORD count = 0;
+  DWORD unanswered = 0;
+};
+
+Pinger g_pinger;
+
+DWORD WINAPI PingLoop(void*) {
+  while (WaitForSingleObject(g_pinger.stop, 200) == WAIT_TIMEOUT) {
+    if (!IsWindow(g_pinger.window)) continue;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    DWORD_PTR r;
+    const LRESULT answered = SendMessageTimeoutW(g_pinger.window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
+    QueryPerformanceCounter(&end);
+    if (!answered && !IsWindow(g_pinger.window)) continue;  // closed meanwhile
+    const DWORD ms = static_cast<DWORD>((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+    if (!answered) ++g_pinger.unanswered;
+    if (ms > g_pinger.longest) g_pinger.longest = ms;
+    ++g_pinger.count;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +198,31 @@ int main(int argc, char** argv) {
     }
     if (cmd == "close") {
       PostMessageW(g_main, WM_CLOSE, 0, 0);
+      continue;
+    }
+    if (cmd == "ping-start") {
+      g_pinger.window = g_main;
+      g_pinger.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      g_pinger.thread = CreateThread(nullptr, 0, &PingLoop, nullptr, 0, nullptr);
+      Check(g_pinger.thread != nullptr, line, "no thread");
+      continue;
+    }
+    if (cmd == "ping-stop") {
+      DWORD most = 0;
+      in >> most;
+      if (!g_pinger.thread) {
+        Check(false, line, "no ping-start");
+        continue;
+      }
+      SetEvent(g_pinger.stop);
+      WaitForSingleObject(g_pinger.thread, INFINITE);
+      CloseHandle(g_pinger.thread);
+      CloseHandle(g_pinger.stop);
+      g_pinger.thread = nullptr;
+      std::printf("longest answer: %lu ms over %lu messages\n", g_pinger.longest, g_pinger.count);
+      std::fflush(stdout);
+      Check(g_pinger.unanswered == 0 && g_pinger.longest <= most, line,
+            std::to_string(g_pinger.longest) + " ms, " + std::to_string(g_pinger.unanswered) + " unanswered");
       continue;
     }
     if (cmd == "enabled-main") {

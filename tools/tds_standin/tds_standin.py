@@ -226,6 +226,10 @@ class Session:
             self.send(head + b"\x5a\x00\x10garbage")
             self.log(self.spid, "sent a malformed token for %s" % a.query)
             return True
+        if faults.stall_query == a.query:
+            # A server stuck on the batch: the connection stays open, no reply comes.
+            self.log(self.spid, "never answering %s" % a.query)
+            threading.Event().wait()
         if faults.drop_query == a.query:
             shown = a.rows[:faults.drop_rows]
             self.send(head + b"".join(w.row(a.columns, r) for r in shown), final=False)

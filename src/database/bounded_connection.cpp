@@ -1,0 +1,62 @@
+#include "database/bounded_connection.h"
+
+#include "common/bounded_call.h"
+#include "database/connection_string.h"
+#include "database/odbc_connection.h"
+#include "database/row_set.h"
+
+namespace lmr {
+
+BoundedConnection::BoundedConnection(std::unique_ptr<DbConnection> inner, DbBounds bounds)
+    : inner_(std::move(inner)), bounds_(bounds) {}
+
+std::string BoundedConnection::Peer() const {
+  try {
+    return ParseConnectionString(connectionString_).server;
+  } catch (const DbError&) {
+    return "the database server";
+  }
+}
+
+void BoundedConnection::CheckUsable() const {
+  if (lost_) throw DbError("An earlier call to " + Peer() + " did not end; its connection is not used again");
+}
+
+template <class F>
+auto BoundedConnection::Within(std::uint32_t boundMs, F call) -> decltype(call()) {
+  try {
+    return CallWithin(Peer(), boundMs, std::move(call));
+  } catch (const BoundExceeded&) {
+    lost_ = true;
+    open_ = false;
+    throw;
+  }
+}
+
+void BoundedConnection::Open() {
+  CheckUsable();
+  if (open_) return;
+  Within(bounds_.loginMs, [inner = inner_, text = connectionString_, timeout = commandTimeout_] {
+    inner->SetConnectionString(text);
+    inner->SetCommandTimeout(timeout);
+    inner->Open();
+  });
+  open_ = true;
+}
+
+void BoundedConnection::Close() {
+  if (lost_ || !open_) return;
+  open_ = false;
+  Within(bounds_.statementMs, [inner = inner_] { inner->Close(); });
+}
+
+std::unique_ptr<DbRecordSet> BoundedConnection::Execute(const std::string& command) {
+  Open();
+  return Within(bounds_.statementMs, [inner = inner_, command] { return RowSet::ReadAll(inner->Execute(command)); });
+}
+
+std::unique_ptr<DbConnection> CreateBoundedOdbcConnection() {
+  return std::make_unique<BoundedConnection>(CreateOdbcConnection());
+}
+
+}  // namespace lmr

@@ -1,0 +1,186 @@
+// The bounded connection over a scripted inner one: what crosses to the
+// worker, what comes back, and a connection left with a call that did not end.
+#include "database/bounded_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "common/bounded_call.h"
+#include "database/connection_string.h"
+
+namespace lmr {
+namespace {
+
+using Rows = std::vector<std::map<std::string, DbValue>>;
+
+struct Script {
+  std::shared_future<void> gate;  // Open and Execute wait here when set
+  Rows rows;
+  std::size_t failAfterRows = SIZE_MAX;  // a read error on the move past that row
+  std::string openError;
+  std::atomic<std::thread::id> readOn{};
+  std::atomic<int> opens{0};
+  std::string seenText;
+  int seenTimeout = 0;
+};
+
+class ScriptedConnection : public DbConnection {
+ public:
+  explicit ScriptedConnection(std::shared_ptr<Script> s) : s_(std::move(s)) {}
+  std::string ConnectionString() const override { return text_; }
+  void SetConnectionString(const std::string& t) override { text_ = t; }
+  void SetCommandTimeout(int seconds) override { timeout_ = seconds; }
+  void Open() override {
+    if (s_->gate.valid()) s_->gate.wait();
+    ++s_->opens;
+    s_->seenText = text_;
+    s_->seenTimeout = timeout_;
+    if (!s_->openError.empty()) throw DbError(s_->openError);
+    open_ = true;
+  }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  std::unique_ptr<DbRecordSet> Execute(const std::string&) override {
+    if (s_->gate.valid()) s_->gate.wait();
+    return std::make_unique<Set>(s_);
+  }
+
+ private:
+  struct Set : DbRecordSet {
+    explicit Set(std::shared_ptr<Script> s) : s(std::move(s)) {}
+    bool Eof() const override { return at >= s->rows.size(); }
+    DbValue Field(const std::string& name) const override {
+      s->readOn = std::this_thread::get_id();
+      return s->rows.at(at).at(name);
+    }
+    void MoveNext() override {
+      if (at + 1 == s->failAfterRows) throw DbError("Unexpected EOF from the server");
+      ++at;
+    }
+    std::vector<std::string> Columns() const override {
+      std::vector<std::string> names;
+      for (const auto& field : s->rows.front()) names.push_back(field.first);
+      return names;
+    }
+    std::shared_ptr<Script> s;
+    std::size_t at = 0;
+  };
+  std::shared_ptr<Script> s_;
+  std::string text_;
+  int timeout_ = 0;
+  bool open_ = false;
+};
+
+const std::string kText = BuildConnectionString({"pw", "Lumaro", "School", "127.0.0.1,55685"});
+
+std::unique_ptr<BoundedConnection> Bounded(const std::shared_ptr<Script>& s) {
+  auto c = std::make_unique<BoundedConnection>(std::make_unique<ScriptedConnection>(s), DbBounds{300, 300});
+  c->SetConnectionString(kText);
+  c->SetCommandTimeout(30);
+  return c;
+}
+
+TEST(BoundedConnection, OpensWithItsStringAndReadsEveryRowOnTheWorker) {
+  auto s = std::make_shared<Script>();
+  s->rows = {{{"NAME", std::string("a")}, {"id", std::int64_t{1}}}, {{"NAME", std::string("b")}, {"id", DbNull{}}}};
+  auto c = Bounded(s);
+  EXPECT_FALSE(c->IsOpen());
+  c->Open();
+  EXPECT_TRUE(c->IsOpen());
+  EXPECT_EQ(s->seenText, kText);
+  EXPECT_EQ(s->seenTimeout, 30);
+  std::unique_ptr<DbRecordSet> rows = c->Execute("SELECT");
+  EXPECT_NE(s->readOn.load(), std::this_thread::get_id());
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Columns(), (std::vector<std::string>{"NAME", "id"}));
+  EXPECT_EQ(std::get<std::string>(rows->Field("name")), "a");  // letter case ignored
+  EXPECT_EQ(std::get<std::int64_t>(rows->Field("ID")), 1);
+  EXPECT_THROW(rows->Field("missing"), DbError);
+  rows->MoveNext();
+  EXPECT_TRUE(std::holds_alternative<DbNull>(rows->Field("id")));
+  rows->MoveNext();
+  EXPECT_TRUE(rows->Eof());
+  EXPECT_THROW(rows->Field("NAME"), DbError);
+  EXPECT_EQ(s->opens.load(), 1);  // Execute on an open connection does not open again
+}
+
+TEST(BoundedConnection, TheDriversErrorsComeBackWhereTheyCame) {
+  auto refused = std::make_shared<Script>();
+  refused->openError = "Login failed for user 'Lumaro'.";
+  auto c = Bounded(refused);
+  try {
+    c->Open();
+    ADD_FAILURE() << "opened";
+  } catch (const DbError& e) {
+    EXPECT_STREQ(e.what(), "Login failed for user 'Lumaro'.");
+  }
+  EXPECT_FALSE(c->IsOpen());
+  refused->openError.clear();
+  c->Open();  // a refusal leaves the connection usable
+  EXPECT_TRUE(c->IsOpen());
+
+  // A read error after two rows: both rows, then the error on the move past them.
+  auto broken = std::make_shared<Script>();
+  broken->rows = {{{"NAME", std::string("a")}}, {{"NAME", std::string("b")}}, {{"NAME", std::string("c")}}};
+  broken->failAfterRows = 2;
+  std::unique_ptr<DbRecordSet> rows = Bounded(broken)->Execute("SELECT");
+  EXPECT_EQ(std::get<std::string>(rows->Field("NAME")), "a");
+  rows->MoveNext();
+  EXPECT_EQ(std::get<std::string>(rows->Field("NAME")), "b");
+  EXPECT_THROW(rows->MoveNext(), DbError);
+  EXPECT_TRUE(rows->Eof());
+}
+
+TEST(BoundedConnection, ACallPastItsBoundLeavesTheConnectionWithIt) {
+  struct Case {
+    const char* what;
+    bool stuckInOpen;
+  };
+  for (const Case& c : {Case{"open", true}, Case{"statement", false}}) {
+    std::promise<void> release;
+    auto s = std::make_shared<Script>();
+    s->rows = {{{"NAME", std::string("a")}}};
+    auto connection = Bounded(s);
+    if (!c.stuckInOpen) connection->Open();
+    s->gate = release.get_future().share();
+    try {
+      if (c.stuckInOpen) {
+        connection->Open();
+      } else {
+        connection->Execute("sp_databases");
+      }
+      ADD_FAILURE() << c.what << ": ended in time";
+    } catch (const BoundExceeded& e) {
+      EXPECT_STREQ(e.what(), "no answer from 127.0.0.1,55685 within 300 ms") << c.what;
+    }
+    EXPECT_FALSE(connection->IsOpen()) << c.what;
+    const int opens = s->opens.load();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        if (attempt == 0) {
+          connection->Open();
+        } else {
+          connection->Execute("sp_databases");
+        }
+        ADD_FAILURE() << c.what << ": used again";
+      } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "An earlier call to 127.0.0.1,55685 did not end; its connection is not used again")
+            << c.what;
+      }
+    }
+    connection->Close();  // nothing to close on this side
+    connection.reset();   // the stuck call still holds the inner connection
+    release.set_value();
+    for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(AbandonedCallsRunning(), 0u) << c.what;
+    EXPECT_EQ(s->opens.load(), c.stuckInOpen ? opens + 1 : opens) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace lmr
