@@ -7,8 +7,8 @@ set -uo pipefail
 root="$1"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-ms=$(sed -n 's/.*kPortProbeTimeoutMs = \([0-9]*\);.*/\1/p' "$root/src/network/network_utils.h")
-[ -n "$ms" ] || fail "no port probe bound in network_utils.h"
+ms=$(sed -n 's/.*kPortProbeBoundMs = \([0-9]*\);.*/\1/p' "$root/src/common/bounds.h")
+[ -n "$ms" ] || fail "no port probe bound in src/common/bounds.h"
 bound="$((ms / 1000)) "
 check() {  # GUIDE: the section header, then texts it must hold, "!" before texts it must not
   local guide="$root/docs/$1"; shift
