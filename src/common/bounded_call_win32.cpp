@@ -48,7 +48,7 @@ void StartWorker(const std::shared_ptr<Job>& job) {
 }
 
 void WaitForJobs(const std::vector<Job*>& jobs, std::uint32_t ms) {
-  const std::uint32_t deadline = GetTickCount() + ms;
+  const std::uint32_t start = GetTickCount();
   // After a quit message the window is gone: wait without processing messages.
   bool pumping = true;
   for (;;) {
@@ -58,7 +58,7 @@ void WaitForJobs(const std::vector<Job*>& jobs, std::uint32_t ms) {
     }
     if (pending.empty()) return;
     if (pumping) pumping = ProcessPendingMessages();
-    const std::uint32_t left = TicksRemaining(deadline, GetTickCount());
+    const std::uint32_t left = TicksRemaining(start, ms, GetTickCount());
     if (left == 0) return;
     const DWORD count = static_cast<DWORD>(pending.size());
     if (pumping) {
