@@ -76,12 +76,11 @@ void TOLServerCustomClient::SetProxyParams(const TProxyParams &params) {
 
 void TOLServerCustomClient::ResetConnectionState() { Connected = false; }
 
-bool TOLServerCustomClient::IsConnected() {
-  UpdateConnectionState();
-  return Connected;
-}
+bool TOLServerCustomClient::IsConnected() { return UpdateConnectionState(); }
 
-void TOLServerCustomClient::UpdateConnectionState() {
+// Answers under the lock: read after it, Connected could be another caller's
+// interim state of a check it has just begun.
+bool TOLServerCustomClient::UpdateConnectionState() {
   std::lock_guard<std::mutex> guard(Lock);
   LastError.clear();
   if (ServerURL.empty()) {
@@ -89,6 +88,7 @@ void TOLServerCustomClient::UpdateConnectionState() {
   } else if (!Connected && FailedURL != ServerURL) {
     CheckConnection();
   }
+  return Connected;
 }
 
 namespace {

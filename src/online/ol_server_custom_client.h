@@ -51,7 +51,7 @@ public:
   // of the settings (lmr::CallWithin), so one left running past the bound
   // touches nothing of this client.
   virtual void CheckConnection();
-  void UpdateConnectionState();
+  bool UpdateConnectionState();
   std::unique_ptr<TTavHTTP> CreateHttp() const;
   void ApplyProxy(TTavHTTP *transport) const;
 
