@@ -1,6 +1,8 @@
 #pragma once
-// File-system calls the utilities and stages need. Paths are windows-1251
-// byte strings; on Windows they reach the system through the W APIs.
+// File-system calls the utilities and stages need. Paths and names are UTF-8,
+// so a folder named in letters windows-1251 lacks is still found; on Windows
+// they reach the system through the W APIs. Only where a name enters the
+// report does it become windows-1251.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -6,18 +6,18 @@
 namespace lmr {
 
 bool FileExists(const std::string& path) {
-  DWORD a = GetFileAttributesW(Wide(path).c_str());
+  DWORD a = GetFileAttributesW(WidePath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirectoryExists(const std::string& path) {
   if (path.empty()) return false;
-  DWORD a = GetFileAttributesW(Wide(path).c_str());
+  DWORD a = GetFileAttributesW(WidePath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& onPiece) {
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   char buffer[64 * 1024];
@@ -37,10 +37,10 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(std::str
 bool EnumerateFolder(const std::string& folder,
                      const std::function<void(const std::string&, std::uint32_t)>& onEntry) {
   WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW(Wide(folder + "*.*").c_str(), &data);
+  HANDLE h = FindFirstFileW(WidePath(folder + "*.*").c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return false;
   do {
-    onEntry(Narrow(data.cFileName), data.dwFileAttributes);
+    onEntry(PathFromWide(data.cFileName), data.dwFileAttributes);
   } while (FindNextFileW(h, &data));
   FindClose(h);
   return true;

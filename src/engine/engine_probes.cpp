@@ -29,7 +29,7 @@ std::string EngineLibraryPath(TRegistry& registry) {
   TRegistryReader key(registry, kEngineClientSetupKey);
   if (!key.IsOpen()) return "";
   if (!key.HasValue("SQLPath")) return kLibraryName;
-  std::string path = key.ReadString("SQLPath");
+  std::string path = key.ReadPath("SQLPath");
   if (path.empty() || path.back() != '\\') path += '\\';
   return path + "Binn\\" + kLibraryName;
 }

@@ -28,6 +28,7 @@ bool EngineAutoStart(TRegistry& registry);
 
 // The path of the service-control library: "SQLPath" + "Binn\w95scm.dll";
 // the bare name when the key has no "SQLPath"; empty when the key is absent.
+// UTF-8, as the registry holds it, so an engine folder 1251 lacks is found.
 std::string EngineLibraryPath(TRegistry& registry);
 
 // The service's state code from the library's "SQLSCMGetLocalServiceStateA";

@@ -1,6 +1,6 @@
 #pragma once
-// Loading the engine's service-control library. Paths are windows-1251 byte
-// strings.
+// Loading the engine's service-control library. Paths are UTF-8, as every
+// file-system name.
 #include <cstdint>
 #include <functional>
 #include <memory>

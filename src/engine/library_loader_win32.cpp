@@ -43,12 +43,12 @@ class TWin32Library : public TLoadedLibrary {
 class TWin32Loader : public TLibraryLoader {
  public:
   std::string FullPath(const std::string& path) override {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WidePath(path);
     DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0) return path;
     std::vector<wchar_t> buffer(size + 1, L'\0');
     if (GetFullPathNameW(wide.c_str(), size + 1, buffer.data(), nullptr) == 0) return path;
-    return Narrow(buffer.data());
+    return PathFromWide(buffer.data());
   }
 
   bool FileExists(const std::string& absolutePath) override { return lmr::FileExists(absolutePath); }
@@ -56,7 +56,7 @@ class TWin32Loader : public TLibraryLoader {
   // With an absolute path, LOAD_WITH_ALTERED_SEARCH_PATH makes the library's
   // own folder the first place its dependencies are looked for.
   std::unique_ptr<TLoadedLibrary> Load(const std::string& absolutePath) override {
-    HMODULE module = LoadLibraryExW(Wide(absolutePath).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadLibraryExW(WidePath(absolutePath).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) return nullptr;
     return std::make_unique<TWin32Library>(module);
   }

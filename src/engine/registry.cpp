@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/text1251.h"
+
 namespace lmr {
 
 namespace {
@@ -66,6 +68,10 @@ std::string TRegistryReader::ReadString(const std::string& name) const {
   return Read(name, TRegistryType::String, "a string").text;
 }
 
+std::string TRegistryReader::ReadPath(const std::string& name) const {
+  return Read(name, TRegistryType::String, "a string").path;
+}
+
 std::int32_t TRegistryReader::ReadInteger(const std::string& name) const {
   return static_cast<std::int32_t>(Read(name, TRegistryType::Integer, "a 4-byte integer").number);
 }
@@ -77,9 +83,14 @@ void TMemoryRegistry::AddKey(const std::string& path, std::uint32_t grantedAcces
 }
 
 void TMemoryRegistry::SetString(const std::string& path, const std::string& name, const std::string& text) {
+  SetUtf8String(path, name, Cp1251ToUtf8(text));
+}
+
+void TMemoryRegistry::SetUtf8String(const std::string& path, const std::string& name, const std::string& utf8) {
   TRegistryValue value;
   value.type = TRegistryType::String;
-  value.text = text;
+  value.text = Utf8To1251(utf8);
+  value.path = utf8;
   Ensure(path).values[FoldAscii(name)] = value;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Read access to HKEY_LOCAL_MACHINE for the engine probes. Key paths, value
-// names and string values are windows-1251 byte strings.
+// names and string values are windows-1251 byte strings; a string value that
+// names a file is also kept in UTF-8, to reach the file system whole.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@ enum class TRegistryType { String, Integer, Other };
 struct TRegistryValue {
   TRegistryType type = TRegistryType::Other;
   std::string text;           // for String
+  std::string path;           // for String: the same text in UTF-8
   std::uint32_t number = 0;   // for Integer (a 4-byte registry integer)
 };
 
@@ -48,6 +50,8 @@ class TRegistryReader {
   bool IsOpen() const { return key_ != nullptr; }
   bool HasValue(const std::string& name) const;
   std::string ReadString(const std::string& name) const;
+  // A string value naming a file, in UTF-8 for the file-system calls.
+  std::string ReadPath(const std::string& name) const;
   std::int32_t ReadInteger(const std::string& name) const;
 
  private:
@@ -63,6 +67,8 @@ class TMemoryRegistry : public TRegistry {
   // Adds the key (and keeps its values) with the rights it grants to an opener.
   void AddKey(const std::string& path, std::uint32_t grantedAccess = 0xFFFFFFFFu);
   void SetString(const std::string& path, const std::string& name, const std::string& text);
+  // A string the registry holds in letters windows-1251 lacks: its text is what the report would get.
+  void SetUtf8String(const std::string& path, const std::string& name, const std::string& utf8);
   void SetInteger(const std::string& path, const std::string& name, std::uint32_t number);
   void SetOther(const std::string& path, const std::string& name);
 

@@ -34,6 +34,7 @@ class TWin32Key : public TRegistryKey {
       std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
       while (!text.empty() && text.back() == L'\0') text.pop_back();
       value.text = Narrow(text);
+      value.path = PathFromWide(text);
     } else if (type == REG_DWORD && size == sizeof(DWORD)) {
       value.type = TRegistryType::Integer;
       value.number = *reinterpret_cast<const DWORD*>(data.data());

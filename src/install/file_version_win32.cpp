@@ -21,7 +21,7 @@ size_t Room(const std::vector<char>& block, const void* at) {
 }  // namespace
 
 std::string FileVersionText(const std::string& path) {
-  const std::wstring file = Wide(path);
+  const std::wstring file = WidePath(path);
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
   if (size == 0) return kNoFileVersion;

@@ -11,6 +11,7 @@
 #include "common/file_system.h"
 #include "common/list_files.h"
 #include "common/load_lines.h"
+#include "common/text1251.h"
 #include "install/profile_reader.h"
 
 namespace lmr {
@@ -104,7 +105,8 @@ void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSour
   w.WriteValue("TavContentPath", r.TavContentPath);
   r.SchoolContentPath = OnFolder(folder, [folder] { return ReadSchoolContentPath(folder); });
   w.WriteValue("SchoolContentPath", r.SchoolContentPath);
-  const std::string content = r.SchoolContentPath;
+  // The file's text is windows-1251, the report's own code page.
+  const std::string content = Cp1251ToUtf8(r.SchoolContentPath);
   const auto free = OnFolder(content, [sources, content] { return sources->FreeBytes(content); });
   w.WriteValue("SCPDiskFreeSpace", FreeSpaceText(free.value_or(0)));
   r.ConfigFilePath = ConfigFileIn(folder);
@@ -149,7 +151,7 @@ std::string FreeSpaceText(std::uint64_t bytes) {
 
 void AppendFileVersions(std::vector<std::string>& list, const std::string& folder, InstallationSources& sources) {
   const std::string prefix = WithBackslash(folder);
-  for (std::string& entry : list) entry += " Version: " + sources.FileVersion(prefix + entry);
+  for (std::string& entry : list) entry = Utf8To1251(entry) + " Version: " + sources.FileVersion(prefix + entry);
 }
 
 bool ReadDatabaseEntry(const std::string& file, const std::string& section, const std::string& nameKey,
@@ -169,7 +171,7 @@ std::string ReadSchoolContentPath(const std::string& folder) { return ReadServer
 bool MediaComponentRegistered(TRegistry& registry) {
   TRegistryReader key(registry, kMediaControlKey);
   if (!key.IsOpen() || !key.HasValue("")) return false;
-  const std::string path = key.ReadString("");
+  const std::string path = key.ReadPath("");
   return !path.empty() && FileExists(path);
 }
 

@@ -16,7 +16,9 @@ namespace lmr {
 inline constexpr char kMediaControlKey[] =
     "SOFTWARE\\Classes\\CLSID\\{7BB5910B-3E29-4C24-A36C-265AC78590A4}\\InprocServer32";
 
-// What the stage hands to the later stages; texts are windows-1251.
+// What the stage hands to the later stages. The folders and the
+// configuration file's path are UTF-8, as typed; the texts read from that
+// file are its windows-1251 bytes.
 struct InstallationResult {
   bool ServerConfigFound = false;
   std::string ServerFolder;
@@ -28,7 +30,7 @@ struct InstallationResult {
   std::string ConfigFilePath;
 };
 
-// What the stage asks of the machine beyond plain files.
+// What the stage asks of the machine beyond plain files; paths are UTF-8.
 class InstallationSources {
  public:
   virtual ~InstallationSources() = default;
@@ -47,8 +49,9 @@ std::optional<std::uint64_t> VolumeFreeBytes(const std::string& path);
 // Bytes as whole mebibytes, ties to even, followed by "MB".
 std::string FreeSpaceText(std::uint64_t bytes);
 
-// Each entry followed by " Version: " and the version text of the file of
-// that name inside the folder.
+// Each entry (a UTF-8 name) becomes its report text: the name in
+// windows-1251, " Version: " and the version text of the file of that name
+// inside the folder.
 void AppendFileVersions(std::vector<std::string>& list, const std::string& folder, InstallationSources& sources);
 
 // One database entry of the configuration file; both texts are cleared
@@ -58,7 +61,7 @@ bool ReadDatabaseEntry(const std::string& file, const std::string& section, cons
                        const std::string& sentinel, std::string& name, std::string& server);
 
 // "LocateFiles" / "LocateFiles2" of section "Server" of the folder's
-// "DbEngine.ini"; empty when the folder or the file is missing.
+// "DbEngine.ini", the file's bytes; empty when the folder or the file is missing.
 std::string ReadTavContentPath(const std::string& folder);
 std::string ReadSchoolContentPath(const std::string& folder);
 
@@ -66,7 +69,7 @@ std::string ReadSchoolContentPath(const std::string& folder);
 // file exists at that path. Raises when the default value is not a string.
 bool MediaComponentRegistered(TRegistry& registry);
 
-// Writes "LumaroOptions" and fills `result` as it goes. An error leaves the
+// Writes "LumaroOptions" and fills `result` as it goes; the folders are UTF-8. An error leaves the
 // stage with every opened element closed and without the closing wait. Each
 // operation on the folders (and the content path) runs on a worker under
 // kFolderBoundMs, the listing's version reads a batch at a time; a call left

@@ -10,7 +10,7 @@ namespace {
 
 // The system decodes an ANSI profile with the ANSI code page, so names go in
 // and the value comes back through that page: the file's bytes return
-// unchanged whatever the page is. Only the path needs windows-1251.
+// unchanged whatever the page is. The path is UTF-8, as every file-system name.
 std::wstring FromAnsi(const std::string& s) {
   if (s.empty()) return std::wstring();
   const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
@@ -36,7 +36,7 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
   wchar_t buffer[kProfileBufferChars];
   const DWORD n = GetPrivateProfileStringW(FromAnsi(section).c_str(), FromAnsi(key).c_str(),
                                            FromAnsi(defaultValue).c_str(), buffer, kProfileBufferChars,
-                                           Wide(file).c_str());
+                                           WidePath(file).c_str());
   return ToAnsi(buffer, static_cast<int>(n));
 }
 

@@ -7,7 +7,7 @@ namespace lmr {
 
 std::optional<std::uint64_t> VolumeFreeBytes(const std::string& path) {
   ULARGE_INTEGER freeToCaller{};
-  if (!GetDiskFreeSpaceExW(Wide(path).c_str(), &freeToCaller, nullptr, nullptr)) return std::nullopt;
+  if (!GetDiskFreeSpaceExW(WidePath(path).c_str(), &freeToCaller, nullptr, nullptr)) return std::nullopt;
   return freeToCaller.QuadPart;
 }
 

@@ -68,11 +68,12 @@ class ListBoxView : public ProgressListView {
   HWND list_;
 };
 
-std::string WindowText(HWND h) {
+// A folder edit's text as a file-system name: UTF-8, every letter kept.
+std::string FolderText(HWND h) {
   int len = GetWindowTextLengthW(h);
   std::wstring text(static_cast<size_t>(len) + 1, L'\0');
   GetWindowTextW(h, &text[0], len + 1);
-  return Narrow(text.c_str());
+  return PathFromWide(text.c_str());
 }
 
 int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM, LPARAM start) {
@@ -233,8 +234,8 @@ void TfmMain::OnPageShown(Page page) {
 }
 
 void TfmMain::UpdateInstallPageState() {
-  std::string server = WindowText(Item(ID_edtLMRDestServer));
-  std::string client = WindowText(Item(ID_edtLMRDestClient));
+  std::string server = FolderText(Item(ID_edtLMRDestServer));
+  std::string client = FolderText(Item(ID_edtLMRDestClient));
   EnableWindow(Item(ID_btnSysAnalys), DirectoryExists(server) || DirectoryExists(client));
   bool scan = SendMessageW(Item(ID_cbCRCScan), BM_GETCHECK, 0, 0) == BST_CHECKED;
   ShowWindow(Item(ID_pbScan), scan && activePage_ == tsLumaroInstall ? SW_SHOW : SW_HIDE);
@@ -281,7 +282,7 @@ void TfmMain::RunEngineStage() {
 void TfmMain::RunInstallationStage() {
   NoProgressList noSteps;
   StageHost host{*ReportWriter, noSteps, &WaitPumping};
-  lmr::RunInstallationStage(host, WindowText(Item(ID_edtLMRDestServer)), WindowText(Item(ID_edtLMRDestClient)),
+  lmr::RunInstallationStage(host, FolderText(Item(ID_edtLMRDestServer)), FolderText(Item(ID_edtLMRDestClient)),
                             std::make_shared<TMachineInstallationSources>(), Installation);
 }
 

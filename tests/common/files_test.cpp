@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "common/list_files.h"
 #include "common/load_lines.h"
-#include "common/text1251.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -20,7 +20,7 @@ namespace {
 
 void MakeDir(const std::string& path) {
 #ifdef _WIN32
-  CreateDirectoryW(Wide(path).c_str(), nullptr);
+  CreateDirectoryW(WidePath(path).c_str(), nullptr);
 #else
   mkdir(path.c_str(), 0755);
 #endif
@@ -29,7 +29,7 @@ void MakeDir(const std::string& path) {
 void MakeHidden(const std::string& folder, const std::string& name) {
 #ifdef _WIN32
   MakeDir(folder + "\\" + name);
-  SetFileAttributesW(Wide(folder + "\\" + name).c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW(WidePath(folder + "\\" + name).c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
 #else
   MakeDir(folder + "/." + name);
 #endif
@@ -98,14 +98,16 @@ TEST(LoadLines, BinaryAndLongFilesGiveTheirLines) {
 
 TEST(ListFiles, ListsFilesAndMarkedFoldersNeverPlainFoldersOrDots) {
   const std::string root = "listing";
+  std::filesystem::remove_all(root);
   MakeDir(root);
   MakeDir(root + "/plain");
   MakeHidden(root, "hidden");
   test::WriteAll(root + "/one.txt", "1");
-  const std::string cyr = Utf8To1251("Отчёт.doc");
+  // Names are UTF-8, letters windows-1251 lacks included.
+  const std::string cyr = u8"Отчёт Schüler.doc";
 #ifdef _WIN32
   test::WriteAll(root + "/two.dll", "2");
-  HANDLE h = CreateFileW(Wide(root + "\\" + cyr).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE h = CreateFileW(WidePath(root + "\\" + cyr).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   CloseHandle(h);
   const std::vector<std::string> expected = Sorted({"hidden", "one.txt", "two.dll", cyr});
 #else

@@ -167,6 +167,10 @@ TEST(EngineLibrary, PathFromSqlPath) {
     if (c.sqlPath) registry.SetString(kEngineClientSetupKey, "SQLPath", c.sqlPath);
     EXPECT_EQ(EngineLibraryPath(registry), c.path) << (c.sqlPath ? c.sqlPath : "(none)");
   }
+  // A folder windows-1251 cannot name keeps its letters on the way to the loader.
+  TMemoryRegistry registry;
+  registry.SetUtf8String(kEngineClientSetupKey, "SQLPath", u8"D:\\Schüler\\SQL");
+  EXPECT_EQ(EngineLibraryPath(registry), u8"D:\\Schüler\\SQL\\Binn\\w95scm.dll");
 }
 
 TEST(EngineLibrary, ServiceStateByLibraryOutcome) {

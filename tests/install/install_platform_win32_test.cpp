@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/text1251.h"
 #include "install/file_version.h"
 #include "install/file_version_win32.h"
 #include "install/profile_reader.h"
@@ -20,9 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Path1251(const fs::path& p) { return Utf8To1251(fs::absolute(p).u8string()); }
+// File-system names go to the probes in UTF-8.
+std::string PathOf(const fs::path& p) { return fs::absolute(p).u8string(); }
 
-std::string Fixture(const char* name) { return Path1251(fs::path("pe") / name); }
+std::string Fixture(const char* name) { return PathOf(fs::path("pe") / name); }
 
 std::string ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -69,9 +69,9 @@ TEST_F(InstallFiles, VersionTextOfRealFiles) {
       {"no translation list", Fixture("no_translation.dll"), kNoFileVersion},
       {"block without FileVersion", Fixture("no_file_version.dll"), kNoFileVersion},
       {"program without version resource", Fixture("plain.dll"), kNoFileVersion},
-      {"plain text file", Path1251(dir_ / "readme.txt"), kNoFileVersion},
-      {"missing file", Path1251(dir_ / "absent.dll"), kNoFileVersion},
-      {"Cyrillic folder and file names", Path1251(cyrillic / fs::u8path(u8"модуль.dll")), "2.0.1.5"},
+      {"plain text file", PathOf(dir_ / "readme.txt"), kNoFileVersion},
+      {"missing file", PathOf(dir_ / "absent.dll"), kNoFileVersion},
+      {"Cyrillic folder and file names", PathOf(cyrillic / fs::u8path(u8"модуль.dll")), "2.0.1.5"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -91,7 +91,7 @@ TEST_F(InstallFiles, TruncatedFilesHaveNoVersion) {
     SCOPED_TRACE(length);
     const fs::path cut = dir_ / ("cut" + std::to_string(length) + ".dll");
     WriteBytes(cut, pe.substr(0, length));
-    EXPECT_EQ(FileVersionText(Path1251(cut)), kNoFileVersion);
+    EXPECT_EQ(FileVersionText(PathOf(cut)), kNoFileVersion);
   }
 }
 
@@ -125,7 +125,7 @@ TEST_F(InstallFiles, MalformedVersionResourceNeverBreaksTheReading) {
     bytes.replace(d.at, d.bytes.size(), d.bytes);
     const fs::path file = dir_ / (std::string("damaged") + std::to_string(d.at) + std::to_string(d.bytes[0] & 0xFF) + ".dll");
     WriteBytes(file, bytes);
-    const std::string version = FileVersionText(Path1251(file));
+    const std::string version = FileVersionText(PathOf(file));
     EXPECT_EQ(sound.count(version), 1u) << version;
   }
 }
@@ -134,7 +134,7 @@ TEST_F(InstallFiles, ProfileInAFolderWithCyrillicName) {
   const fs::path folder = dir_ / fs::u8path(u8"Сервер");
   fs::create_directories(folder);
   WriteBytes(folder / "DbEngine.ini", "[Server]\r\nLocateFiles2=D:\\School\r\n");
-  const std::string path = Path1251(folder / "DbEngine.ini");
+  const std::string path = PathOf(folder / "DbEngine.ini");
   EXPECT_EQ(ReadProfileString(path, "Server", "LocateFiles2", ""), "D:\\School");
   EXPECT_EQ(ReadProfileStringPortable(path, "Server", "LocateFiles2", ""), "D:\\School");
 }

@@ -25,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Path1251(const fs::path& p) { return Utf8To1251(fs::absolute(p).u8string()); }
+// File-system names go to the stage in UTF-8; in a configuration file and
+// in the report they are windows-1251.
+std::string PathOf(const fs::path& p) { return fs::absolute(p).u8string(); }
+std::string Path1251(const fs::path& p) { return Utf8To1251(PathOf(p)); }
 
 void WriteBytes(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -47,7 +50,7 @@ std::string Files(const std::string& node, const std::string& folder, const std:
   std::string s = "<" + node + ">";
   const std::vector<std::string> names = ListFiles(folder);
   for (std::size_t n = 0; n < names.size(); ++n)
-    s += Value("File" + std::to_string(n), names[n] + " Version: " + versions.at(names[n]));
+    s += Value("File" + std::to_string(n), Utf8To1251(names[n]) + " Version: " + versions.at(names[n]));
   return s + "</" + node + ">";
 }
 
@@ -113,6 +116,7 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
     const char* registeredFile;  // inside the client folder
     bool configLocked;
     const char* media;
+    const char* folderSuffix;  // of the server and client folders' names
   };
   const Case cases[] = {
       {"media control not registered", MediaRegistration::None, "", false, "Not Install"},
@@ -121,14 +125,18 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
       {"registered with an empty path", MediaRegistration::DefaultValue, nullptr, false, "Not Install"},
       {"path under another value name", MediaRegistration::OtherValueOnly, "Lumaro.ocx", false, "Not Install"},
       {"configuration file held without sharing", MediaRegistration::None, "", true, "Not Install"},
+      // Letters windows-1251 lacks, in the folders typed and the registered path.
+      {"folders named outside windows-1251", MediaRegistration::DefaultValue, "Lumaro.ocx", false, "Install",
+       u8" Schüler Қазақ"},
   };
   int row = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A folder per case: the system keeps profiles it has read.
     const fs::path root = dir_ / std::to_string(++row);
-    const fs::path server = root / fs::u8path(u8"Сервер");
-    const fs::path client = root / fs::u8path(u8"Клиент");
+    const std::string suffix = c.folderSuffix ? c.folderSuffix : "";
+    const fs::path server = root / fs::u8path(u8"Сервер" + suffix);
+    const fs::path client = root / fs::u8path(u8"Клиент" + suffix);
     fs::create_directories(server);
     fs::create_directories(client);
     fs::copy_file(fs::path("pe") / "versioned_ru.dll", server / "DbEngine.exe");
@@ -151,8 +159,8 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
       ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     }
 
-    const std::string serverText = Path1251(server) + "\\";
-    const std::string clientText = Path1251(client);
+    const std::string serverText = PathOf(server) + "\\";
+    const std::string clientText = PathOf(client);
     const std::map<std::string, std::string> versions = {{"DbEngine.exe", "1.2.0.15"},
                                                          {"DbEngine.ini", "FV not stored."},
                                                          {"Lumaro.ocx", "2.0.1.5"},
@@ -198,12 +206,12 @@ TEST_F(MachineSources, FreeBytesIsTheCallersFigure) {
   TMachineInstallationSources sources;
   ULARGE_INTEGER direct{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(cyrillic.wstring().c_str(), &direct, nullptr, nullptr));
-  const auto answered = sources.FreeBytes(Path1251(cyrillic));
+  const auto answered = sources.FreeBytes(PathOf(cyrillic));
   ASSERT_TRUE(answered.has_value());
   // Other programs may write meanwhile; the figure is the same volume's.
   const double slack = 64.0 * 1024 * 1024;
   EXPECT_NEAR(static_cast<double>(*answered), static_cast<double>(direct.QuadPart), slack);
-  EXPECT_FALSE(sources.FreeBytes(Path1251(dir_ / "missing")).has_value());
+  EXPECT_FALSE(sources.FreeBytes(PathOf(dir_ / "missing")).has_value());
   EXPECT_EQ(&sources.Registry(), &MachineRegistry());
 }
 

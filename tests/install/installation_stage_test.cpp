@@ -20,6 +20,7 @@
 #include "common/bounded_call.h"
 #include "common/bounds.h"
 #include "common/list_files.h"
+#include "common/text1251.h"
 #include "report/xml_text.h"
 #include "test_support.h"
 
@@ -106,7 +107,8 @@ std::string Files(const std::string& node, const std::string& folder, const std:
   const std::vector<std::string> names = ListFiles(folder);
   for (std::size_t n = 0; n < names.size(); ++n) {
     auto v = versions.find(folder + "\\" + names[n]);
-    const std::string text = names[n] + " Version: " + (v == versions.end() ? "FV not stored." : v->second);
+    const std::string text =
+        Utf8To1251(names[n]) + " Version: " + (v == versions.end() ? "FV not stored." : v->second);
     s += "<File" + std::to_string(n) + ">" + text + "</File" + std::to_string(n) + ">\r\n";
   }
   return s + "</" + node + ">";
@@ -267,6 +269,32 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
       EXPECT_EQ(p.find("\\\\"), std::string::npos) << c.what << ": " << p;
     }
   }
+  fs::remove_all(kRoot);
+}
+
+// A folder typed in letters windows-1251 lacks is found and listed: the
+// names reach the file system whole and only the report's texts are 1251,
+// where such a letter becomes '?'. The content path read from the ANSI
+// configuration file reaches the free-space query with its Cyrillic intact.
+TEST(RunInstallationStage, FolderNamedOutsideWindows1251) {
+  Fresh();
+  const std::string server = std::string(kRoot) + u8"/Schüler Қазақ";
+  MakeFolder(server, {u8"Отчёт.exe", u8"Ödev.txt"});
+  test::WriteAll(server + "/DbEngine.ini", Crlf({"[Server]", Utf8To1251(u8"LocateFiles2=E:\\Школа")}));
+  const auto sources = std::make_shared<FakeSources>();
+  sources->versions[server + u8"\\Отчёт.exe"] = "1.2.0.15";
+  InstallationResult result;
+  StageRun r = RunStage(server, "", sources, result);
+
+  EXPECT_EQ(r.error, "");
+  const std::string listed = Files("ServerFiles", server, sources->versions);
+  EXPECT_NE(listed.find(Utf8To1251(u8"Отчёт.exe Version: 1.2.0.15")), std::string::npos) << listed;
+  EXPECT_NE(listed.find("?dev.txt Version: FV not stored."), std::string::npos) << listed;
+  EXPECT_NE(r.report.find(listed), std::string::npos) << r.report;
+  EXPECT_EQ(r.report.find("Server path not found"), std::string::npos) << r.report;
+  EXPECT_TRUE(result.ServerConfigFound);
+  EXPECT_EQ(result.SchoolContentPath, Utf8To1251(u8"E:\\Школа"));
+  EXPECT_EQ(sources->freeAsked, std::vector<std::string>{u8"E:\\Школа"});
   fs::remove_all(kRoot);
 }
 

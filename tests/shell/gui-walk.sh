@@ -2,16 +2,25 @@
 # Walks the wizard through its five pages from outside, by window messages
 # only (tools/gui_driver), keeps a screenshot of each page and checks the
 # finished report.   gui-walk.sh EXE DRIVER WORKDIR [SKIN-DLL]
+# The exe (and the skin beside it) and the server folder typed on page 3 lie
+# in a folder named in letters windows-1251 lacks; the report is written in
+# the working folder.
 set -uo pipefail
 . "$(dirname "$0")/../../scripts/wine-env"
 exe="$1"; driver="$2"; work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 rm -rf "$work"; mkdir -p "$work"; cd "$work"
-cp "$exe" "$driver" .
-[ -n "${4:-}" ] && cp "$4" .
+program="Schüler Қазақ"
+mkdir -p "$program/Server"
+cp "$exe" "$program/"
+cp "$driver" .
+if [ -n "${4:-}" ]; then cp "$4" "$program/"; face=skinned; else face=plain; fi
+: > "$program/Server/Отчёт.txt"
+: > "$program/Server/Ödev.txt"
+server="Z:${PWD//\//\\}\\$program\\Server"
 . "$here/gui-lib.sh"
 
-"$LMR_WINE" "$(basename "$exe")" & pid=$!
+"$LMR_WINE" "$program/$(basename "$exe")" & pid=$!
 
 drive page1-system <<'CMD'
 wait-window
@@ -25,6 +34,9 @@ text 202 Начать
 text 403 
 text 406 
 enabled 410 0
+CMD
+drive page1-face <<CMD
+face 202 $face
 CMD
 # The report exists from start-up with its header.
 head -c 45 LMRTSWizard.xml | grep -q '^<?xml version="1.0" encoding="windows-1251"?>$' || fail "report header"
@@ -67,6 +79,10 @@ click 408
 visible 409 0
 click 408
 visible 409 1
+CMD
+drive page3-server-folder <<CMD
+settext 403 $server
+enabled 410 1
 CMD
 
 drive page4-database <<'CMD'
@@ -120,9 +136,16 @@ grep -qF "</DataBaseOptions><NetWork><Ports>" LMRTSWizard.xml || fail "network s
 tail_expected="</NetAdapters></NetWork></LMRTSWizard.xml>"
 [ "$(tail -c ${#tail_expected} LMRTSWizard.xml)" = "$tail_expected" ] || fail "report end: $(tail -c 200 LMRTSWizard.xml)"
 grep -qF "$engine<LumaroOptions>" LMRTSWizard.xml || fail "engine section"
-# Only the client folder was given (C:\windows): no configuration, its files listed.
+# The client folder C:\windows: its files listed.
 grep -q '<ClientFiles>' LMRTSWizard.xml || fail "no client files listed"
 grep -q 'notepad.exe' LMRTSWizard.xml || fail "notepad.exe not among the client files"
+# The server folder outside windows-1251 is found, without configuration; its
+# names enter the report in windows-1251, a letter it lacks as '?'.
+grep -q 'Server path not found' LMRTSWizard.xml && fail "server folder outside windows-1251 not found"
+grep -qF "$(printf '<ServerFiles><File0>' | iconv -f utf-8 -t cp1251)" LMRTSWizard.xml || fail "no server files listed"
+grep -qF "$(printf 'Отчёт.txt Version: FV not stored.' | iconv -f utf-8 -t cp1251)" LMRTSWizard.xml ||
+  fail "Отчёт.txt not among the server files"
+grep -qF '?dev.txt Version: FV not stored.' LMRTSWizard.xml || fail "Ödev.txt not among the server files as ?dev.txt"
 grep -q '<SystemInfo><Time>' LMRTSWizard.xml || fail "no SystemInfo section"
 xmllint --noout LMRTSWizard.xml || fail "report is not well-formed"
 "$here/check-systeminfo.py" LMRTSWizard.xml "$WINEPREFIX" || fail "SystemInfo disagrees with the host"
