@@ -96,8 +96,9 @@ void Fresh() {
   fs::create_directories(kRoot);
 }
 
+// Folder and file names are UTF-8, as the stage takes them.
 void MakeFolder(const std::string& folder, const std::vector<std::string>& files) {
-  fs::create_directories(folder);
+  fs::create_directories(fs::u8path(folder));
   for (const std::string& f : files) test::WriteAll(folder + "/" + f, "contents of " + f);
 }
 

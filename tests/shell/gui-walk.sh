@@ -35,9 +35,19 @@ text 403
 text 406 
 enabled 410 0
 CMD
+# The button's face near its left edge: the system draws it grey, the skin's
+# picture is tinted.
 drive page1-face <<CMD
-face 202 $face
+wait-window
+rect 202
 CMD
+read -r _ left top _ bottom < <(grep '^rect ' page1-face.out | tr -d '\r')
+pixel=$(convert page1-face.png -format "%[fx:int(255*p{$((left + 4)),$(((top + bottom) / 2))}.r)] %[fx:int(255*p{$((left + 4)),$(((top + bottom) / 2))}.g)] %[fx:int(255*p{$((left + 4)),$(((top + bottom) / 2))}.b)]" info:)
+read -r red green blue <<< "$pixel"
+[ -n "$blue" ] || fail "button face not read from the screenshot"
+if [ "$red" = "$green" ] && [ "$green" = "$blue" ]; then got=plain; else got=skinned; fi
+[ "$got" = "$face" ] || fail "button face is $got ($pixel), expected $face"
+
 # The report exists from start-up with its header.
 head -c 45 LMRTSWizard.xml | grep -q '^<?xml version="1.0" encoding="windows-1251"?>$' || fail "report header"
 
@@ -81,6 +91,7 @@ click 408
 visible 409 1
 CMD
 drive page3-server-folder <<CMD
+wait-window
 settext 403 $server
 enabled 410 1
 CMD

@@ -7,9 +7,10 @@
 //   line ID N TEXT               list box line N must be TEXT
 //   count ID N                   list box must hold N lines
 //   enabled ID 0|1   visible ID 0|1
-//   face ID skinned|plain        an owner-drawn button's face, read near its
-//                                left edge: the skin's picture, or the
-//                                system's own button face colour
+//   rect ID                      prints "rect LEFT TOP RIGHT BOTTOM", the
+//                                control's place on the screen (the window's
+//                                pixels are read from a screenshot, as
+//                                another process cannot read them)
 //   wait-gone                    until the main window is gone (20 s)
 //   click-async ID               posts BM_CLICK and goes on at once, for a
 //                                handler that opens a modal dialog
@@ -325,18 +326,10 @@ int main(int argc, char** argv) {
         Sleep(100);
       }
       Check(got == (want != 0), line, got ? "1" : "0");
-    } else if (cmd == "face") {
-      std::string want;
-      in >> want;
+    } else if (cmd == "rect") {
       RECT r;
-      GetClientRect(c, &r);
-      HDC dc = GetDC(c);
-      const COLORREF pixel = GetPixel(dc, 3, (r.bottom - r.top) / 2);
-      ReleaseDC(c, dc);
-      const bool plain = pixel == GetSysColor(COLOR_BTNFACE);
-      char got[32];
-      std::snprintf(got, sizeof got, "%02X%02X%02X", GetRValue(pixel), GetGValue(pixel), GetBValue(pixel));
-      Check(plain == (want == "plain") && (want == "plain" || want == "skinned"), line, got);
+      GetWindowRect(c, &r);
+      std::printf("rect %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
     } else {
       Check(false, line, "unknown command");
     }
