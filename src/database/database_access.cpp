@@ -2,7 +2,7 @@
 
 #include "common/bounds.h"
 #include "database/connection_string.h"
-#include "shell/step_protocol.h"
+#include "common/case_fold.h"
 
 namespace lmr {
 namespace {

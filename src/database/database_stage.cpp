@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
+#include "common/case_fold.h"
 #include "common/load_lines.h"
-#include "database/case_key.h"
 #include "shell/page_captions.h"
 
 namespace lmr {
@@ -103,11 +103,11 @@ std::vector<std::string> CompareObjectList(const std::string& kind, DbConnection
   if (!lines) return names;
   std::unordered_set<std::string> reference;
   reference.reserve(lines->size());
-  for (const std::string& line : *lines) reference.insert(CaseKey(line));
+  for (const std::string& line : *lines) reference.insert(LowerCase1251(line));
   std::vector<std::string> objects;
   found->list(connection, objects);
   for (std::string& name : objects) {
-    if (reference.count(CaseKey(name)) == 0) names.push_back(std::move(name));
+    if (reference.count(LowerCase1251(name)) == 0) names.push_back(std::move(name));
   }
   return names;
 }

@@ -12,7 +12,7 @@
 
 #include "common/text1251.h"
 #include "database/connection_string.h"
-#include "shell/step_protocol.h"
+#include "common/case_fold.h"
 
 namespace lmr {
 namespace {

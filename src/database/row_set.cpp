@@ -1,6 +1,6 @@
 #include "database/row_set.h"
 
-#include "shell/step_protocol.h"
+#include "common/case_fold.h"
 
 namespace lmr {
 

@@ -1,20 +1,14 @@
 #include "engine/registry.h"
 
-#include <cctype>
 #include <sstream>
 #include <stdexcept>
 
+#include "common/case_fold.h"
 #include "common/text1251.h"
 
 namespace lmr {
 
 namespace {
-
-std::string FoldAscii(const std::string& text) {
-  std::string folded = text;
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return folded;
-}
 
 const char kRootName[] = "HKEY_LOCAL_MACHINE";
 
@@ -22,7 +16,7 @@ class TMemoryKey : public TRegistryKey {
  public:
   explicit TMemoryKey(std::map<std::string, TRegistryValue> values) : values_(std::move(values)) {}
   std::optional<TRegistryValue> Value(const std::string& name) const override {
-    auto it = values_.find(FoldAscii(name));
+    auto it = values_.find(LowerCase1251(name));
     if (it == values_.end()) return std::nullopt;
     return it->second;
   }
@@ -76,7 +70,7 @@ std::int32_t TRegistryReader::ReadInteger(const std::string& name) const {
   return static_cast<std::int32_t>(Read(name, TRegistryType::Integer, "a 4-byte integer").number);
 }
 
-TMemoryRegistry::Key& TMemoryRegistry::Ensure(const std::string& path) { return keys_[FoldAscii(path)]; }
+TMemoryRegistry::Key& TMemoryRegistry::Ensure(const std::string& path) { return keys_[LowerCase1251(path)]; }
 
 void TMemoryRegistry::AddKey(const std::string& path, std::uint32_t grantedAccess) {
   Ensure(path).granted = grantedAccess;
@@ -91,18 +85,18 @@ void TMemoryRegistry::SetUtf8String(const std::string& path, const std::string& 
   value.type = TRegistryType::String;
   value.text = Utf8To1251(utf8);
   value.path = utf8;
-  Ensure(path).values[FoldAscii(name)] = value;
+  Ensure(path).values[LowerCase1251(name)] = value;
 }
 
 void TMemoryRegistry::SetInteger(const std::string& path, const std::string& name, std::uint32_t number) {
   TRegistryValue value;
   value.type = TRegistryType::Integer;
   value.number = number;
-  Ensure(path).values[FoldAscii(name)] = value;
+  Ensure(path).values[LowerCase1251(name)] = value;
 }
 
 void TMemoryRegistry::SetOther(const std::string& path, const std::string& name) {
-  Ensure(path).values[FoldAscii(name)] = TRegistryValue{};
+  Ensure(path).values[LowerCase1251(name)] = TRegistryValue{};
 }
 
 void TMemoryRegistry::Import(const std::string& regText) {
@@ -146,7 +140,7 @@ void TMemoryRegistry::Import(const std::string& regText) {
 }
 
 std::unique_ptr<TRegistryKey> TMemoryRegistry::OpenKey(const std::string& path, std::uint32_t access) {
-  auto it = keys_.find(FoldAscii(path));
+  auto it = keys_.find(LowerCase1251(path));
   if (it == keys_.end() || (access & ~it->second.granted) != 0) return nullptr;
   return std::make_unique<TMemoryKey>(it->second.values);
 }

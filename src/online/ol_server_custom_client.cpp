@@ -4,25 +4,15 @@
 #include <cctype>
 
 #include "common/bounded_call.h"
+#include "common/case_fold.h"
 
 namespace online {
 
 namespace {
 
-// Lower case of windows-1251 text: Latin and Cyrillic letters.
-std::string AnsiLowerCase(std::string s) {
-  for (char &ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') ch = static_cast<char>(c + 32);
-    else if (c >= 0xC0 && c <= 0xDF) ch = static_cast<char>(c + 32);
-    else if (c == 0xA8) ch = static_cast<char>(0xB8);
-  }
-  return s;
-}
-
 std::string RemoveHttpPrefixes(const std::string &text) {
   static const std::string Prefix = "http://";
-  const std::string lower = AnsiLowerCase(text);
+  const std::string lower = lmr::LowerCase1251(text);
   std::string out;
   std::size_t from = 0;
   for (auto at = lower.find(Prefix); at != std::string::npos; at = lower.find(Prefix, from)) {
@@ -42,7 +32,7 @@ TProxyParams MakeProxyParams(bool useProxyServer, const std::string &proxyServer
 
 bool SameProxyParams(const TProxyParams &a, const TProxyParams &b) {
   return a.UseProxyServer == b.UseProxyServer &&
-         AnsiLowerCase(a.ProxyServer) == AnsiLowerCase(b.ProxyServer) && a.ProxyPort == b.ProxyPort &&
+         lmr::LowerCase1251(a.ProxyServer) == lmr::LowerCase1251(b.ProxyServer) && a.ProxyPort == b.ProxyPort &&
          a.UseProxyAuthorization == b.UseProxyAuthorization && a.ProxyUser == b.ProxyUser &&
          a.ProxyPassword == b.ProxyPassword;
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <climits>
 
+#include "common/case_fold.h"
+
 namespace online {
 
 namespace {
@@ -13,12 +15,6 @@ const char ConnectionClosedText[] = "Connection closed gracefully.";
 // Interim answers skipped after a first 100 to a POST, at most.
 const int MaxInterimAnswers = 1000;
 
-std::string Upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool SameText(const std::string &a, const std::string &b) { return Upper(a) == Upper(b); }
 
 std::string Trim(const std::string &s) {
   const auto first = s.find_first_not_of(" \t");
@@ -254,7 +250,7 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
 
   if (ProtocolVersion == pv1_0 || AnswerIs10) {
     Disconnect();
-  } else if (SameText(Trim(Response.Connection), "CLOSE") && Connected()) {
+  } else if (lmr::SameTextIgnoringCase(Trim(Response.Connection), "CLOSE") && Connected()) {
     Disconnect();
   } else {
     CheckForDisconnect();
@@ -270,9 +266,9 @@ bool TTavHTTP::SelectHostAndPort(const std::string &protocol, const std::string 
     if (!protocol.empty()) ProtoHeader = protocol;
     return true;
   }
-  if (SameText(protocol, "HTTPS")) throw ETavHttpError("Intercept value is not valid");
+  if (lmr::SameTextIgnoringCase(protocol, "HTTPS")) throw ETavHttpError("Intercept value is not valid");
   if (!host.empty()) {
-    if ((!SameText(host, Host) || port != Port) && Connected()) Disconnect();
+    if ((!lmr::SameTextIgnoringCase(host, Host) || port != Port) && Connected()) Disconnect();
     Host = host;
     HostHeader = host;
     if (!protocol.empty()) ProtoHeader = protocol;
@@ -291,7 +287,7 @@ bool TTavHTTP::AskRedirect(std::string &location) {
 
 void TTavHTTP::ReadStatusLine() {
   const std::string line = ReadLn();
-  AnswerIs10 = line.size() >= 8 && SameText(line.substr(5, 3), "1.0");
+  AnswerIs10 = line.size() >= 8 && lmr::SameTextIgnoringCase(line.substr(5, 3), "1.0");
   const auto blank = line.find(' ');
   ResponseText = blank == std::string::npos ? std::string() : line.substr(blank + 1);
   const std::string code = ResponseText.substr(0, ResponseText.find(' '));
@@ -309,11 +305,11 @@ void TTavHTTP::ReadHeaders() {
     const auto colon = line.find(':');
     const std::string name = Trim(line.substr(0, colon));
     const std::string value = colon == std::string::npos ? std::string() : Trim(line.substr(colon + 1));
-    if (SameText(name, "Location")) {
+    if (lmr::SameTextIgnoringCase(name, "Location")) {
       Response.Location = value;
-    } else if (SameText(name, "Connection")) {
+    } else if (lmr::SameTextIgnoringCase(name, "Connection")) {
       Response.Connection = value;
-    } else if (SameText(name, "Content-Length")) {
+    } else if (lmr::SameTextIgnoringCase(name, "Content-Length")) {
       Response.HasContentLength = TryStrToInt(value, Response.ContentLength);
       if (!Response.HasContentLength) Response.ContentLength = 0;
     } else {
@@ -335,7 +331,7 @@ void TTavHTTP::ReadBody(std::string *stream) {
   std::string transferEncoding;
   for (const auto &line : Response.ExtraHeaders) {
     const auto colon = line.find(':');
-    if (colon != std::string::npos && SameText(Trim(line.substr(0, colon)), "Transfer-Encoding"))
+    if (colon != std::string::npos && lmr::SameTextIgnoringCase(Trim(line.substr(0, colon)), "Transfer-Encoding"))
       transferEncoding = line.substr(colon + 1);
   }
   if (transferEncoding.find("chunked") == std::string::npos) {
@@ -458,3 +454,4 @@ void TTavHTTP::ReadToEnd(std::string &stream) {
 }
 
 } // namespace online
+

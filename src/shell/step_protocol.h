@@ -53,9 +53,6 @@ class NoProgressList : public StepProtocol {
 
 void FillProgressList(ProgressListView& list, const std::vector<std::string>& captions);
 
-// Comparison without regard to case for windows-1251 text, Cyrillic included.
-bool SameTextIgnoringCase(const std::string& a, const std::string& b);
-
 // The closing half of a step begun earlier, for a stage that may leave a
 // step's line unmarked on an early return: marks it also when the check in
 // between raises.

@@ -237,6 +237,9 @@ TEST(ProxyHelpers, SameProxyParamsAndAddTrailingChar) {
 
   const TProxyParams latin = MakeProxyParams(true, "Proxy", 1, false, "", "");
   EXPECT_TRUE(SameProxyParams(latin, MakeProxyParams(true, "pROXY", 1, false, "", "")));
+  // Every Cyrillic capital of the code page folds, not only А..Я and Ё: "Ўзбек.Ґ" and "ўзбек.ґ".
+  EXPECT_TRUE(SameProxyParams(MakeProxyParams(true, "\xa1\xe7\xe1\xe5\xea.\xa5", 1, false, "", ""),
+                              MakeProxyParams(true, "\xa2\xe7\xe1\xe5\xea.\xb4", 1, false, "", "")));
 
   EXPECT_EQ(AddTrailingChar("", '/'), "/");
   EXPECT_EQ(AddTrailingChar("a", '/'), "a/");

@@ -41,12 +41,5 @@ TEST(ProgressSteps, FillingAppendsAndTheFirstEqualLineTakesTheMark) {
   EXPECT_EQ(list.lines[3], "Network Settings: ");
 }
 
-TEST(SameTextIgnoringCase, Cp1251LettersBothCases) {
-  EXPECT_TRUE(SameTextIgnoringCase(Utf8To1251("АБВГДЕЁЖЯ abc"), Utf8To1251("абвгдеёжя ABC")));
-  EXPECT_TRUE(SameTextIgnoringCase(Utf8To1251("ЎЄЇІҐЂЉ"), Utf8To1251("ўєїіґђљ")));
-  EXPECT_FALSE(SameTextIgnoringCase(Utf8To1251("Е"), Utf8To1251("Ё")));
-  EXPECT_FALSE(SameTextIgnoringCase("ab", "abc"));
-}
-
 }  // namespace
 }  // namespace lmr
