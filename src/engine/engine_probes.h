@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/library_loader.h"
-#include "engine/registry.h"
+#include "common/registry.h"
 
 namespace lmr {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/library_loader.h"
-#include "engine/registry.h"
+#include "common/registry.h"
 #include "shell/step_protocol.h"
 
 namespace lmr {

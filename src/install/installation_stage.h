@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/registry.h"
+#include "common/registry.h"
 #include "shell/step_protocol.h"
 
 namespace lmr {

@@ -1,5 +1,5 @@
 #pragma once
-// Read access to HKEY_LOCAL_MACHINE for the engine probes. Key paths, value
+// Read access to HKEY_LOCAL_MACHINE for the probes of the stages. Key paths, value
 // names and string values are windows-1251 byte strings; a string value that
 // names a file is also kept in UTF-8, to reach the file system whole.
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/registry.h"
+#include "common/registry.h"
 
 namespace lmr {
 namespace {

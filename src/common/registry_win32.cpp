@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/wide_win32.h"
-#include "engine/registry.h"
+#include "common/registry.h"
 
 namespace lmr {
 

@@ -1,4 +1,4 @@
-#include "engine/registry.h"
+#include "common/registry.h"
 
 namespace lmr {
 
