@@ -3,6 +3,7 @@
 #include "common/bounds.h"
 #include "database/connection_string.h"
 #include "common/case_fold.h"
+#include "report/report_entries.h"
 
 namespace lmr {
 namespace {
@@ -29,12 +30,6 @@ bool ListNames(DbConnection* connection, const char* command, const char* field,
 }
 
 }  // namespace
-
-std::string DbValueText(const DbValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
-  return std::string();
-}
 
 std::unique_ptr<DbConnection> BuildConnection(const DbConnectionFactory& create, const std::string& server,
                                               const std::string& database, const std::string& login,

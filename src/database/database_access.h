@@ -54,7 +54,4 @@ bool DatabaseExists(DbConnection* connection, const std::string& name);
 // the command gives false.
 bool HasDatabaseAccess(DbConnection* connection, const std::string& login, const std::string& name);
 
-// A field's value as text: numbers in decimal, null as empty.
-std::string DbValueText(const DbValue& value);
-
 }  // namespace lmr

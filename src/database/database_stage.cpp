@@ -4,6 +4,7 @@
 
 #include "common/case_fold.h"
 #include "common/load_lines.h"
+#include "report/report_entries.h"
 #include "shell/page_captions.h"
 
 namespace lmr {
@@ -11,8 +12,6 @@ namespace {
 
 constexpr char kProductLogin[] = "Lumaro";
 constexpr char kProductPassword[] = "Brevanto";
-
-const char* YesNo(bool yes) { return yes ? "Yes" : "No"; }
 
 struct ObjectKind {
   const char* kind;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine_probes.h"
+#include "report/report_entries.h"
 #include "shell/page_captions.h"
 
 namespace lmr {
@@ -11,8 +12,6 @@ namespace {
 
 constexpr std::int32_t kServiceRunning = 4;
 constexpr std::int32_t kServiceContinuing = 2;
-
-const char* YesNo(bool yes) { return yes ? "Yes" : "No"; }
 
 // The found text, or "Error" when the probe could not reach its source.
 std::string TextOrError(bool found, const std::string& text) { return found ? text : "Error"; }

@@ -6,7 +6,7 @@
 
 #include "common/db_value.h"
 #include "common/exception_capture.h"
-#include "shell/error_entries.h"
+#include "report/report_entries.h"
 #include "shell/page_captions.h"
 
 namespace lmr {
@@ -14,14 +14,6 @@ namespace lmr {
 namespace {
 
 const std::vector<std::uint16_t> kProbedPorts = {42424, 42425, 42426, 42427};
-
-const char* YesNo(bool yes) { return yes ? "Yes" : "No"; }
-
-std::string ValueText(const DbValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
-  return "";
-}
 
 // A one-byte flag: set when the low 8 bits of the number are not all zero.
 bool ByteFlag(const DbValue& value) { return (VariantToIntOrDefault(value, 0) & 0xFF) != 0; }
@@ -90,19 +82,19 @@ void ReadProxySettings(DbConnection& connection, TLMROLProxyParam& params) {
   const std::unique_ptr<DbRecordSet> rows = connection.Execute(kProxySettingsQuery);
   if (!rows) return;
   for (; !rows->Eof(); rows->MoveNext()) {
-    const std::string name = ValueText(rows->Field("AttributeName"));
+    const std::string name = DbValueText(rows->Field("AttributeName"));
     if (name == "UseProxyServer") {
       params.UseProxyServer = ByteFlag(rows->Field("DataValue"));
     } else if (name == "ProxyPASsword") {
-      params.ProxyPassword = ValueText(rows->Field("DataValue"));
+      params.ProxyPassword = DbValueText(rows->Field("DataValue"));
     } else if (name == "ProxyPort") {
       params.ProxyPort = static_cast<std::uint16_t>(VariantToIntOrDefault(rows->Field("DataValue"), 0));
     } else if (name == "ProxyServer") {
-      params.ProxyServer = ValueText(rows->Field("DataValue"));
+      params.ProxyServer = DbValueText(rows->Field("DataValue"));
     } else if (name == "ProxyUser") {
-      params.ProxyUser = ValueText(rows->Field("DataValue"));
+      params.ProxyUser = DbValueText(rows->Field("DataValue"));
     } else if (name == "LMROLServerAddress") {
-      params.LMROLServerAddress = ValueText(rows->Field("DataValue"));
+      params.LMROLServerAddress = DbValueText(rows->Field("DataValue"));
     } else if (name == "UseProxyAuthorization") {
       params.UseProxyAuthorization = ByteFlag(rows->Field("DataValue"));
     }
