@@ -1,0 +1,172 @@
+#pragma once
+// What each stage found, handed over as it writes its section, for the
+// findings rules (rules.h). A check its stage did not reach stays empty
+// (std::nullopt); the rules then say why from the stage's state and the
+// checks it depends on. Every text here is UTF-8 (a report value is
+// converted from windows-1251 when it is handed over); no password is ever
+// kept here.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lmr {
+
+enum class StageState { NotRun, Done, Error };
+
+// A check that passes, or fails for a reason the report has no place for:
+// the driver's text, "cancelled at the SA prompt", the bound and the peer.
+struct CheckOutcome {
+  bool passed = false;
+  std::string reason;
+};
+
+// The true Windows name, from the registry's CurrentVersion values and the
+// real version call (which does not lie for compatibility).
+struct WindowsFacts {
+  std::string productName;     // ProductName, e.g. "Windows 10 Pro" (also on Windows 11)
+  std::string editionId;       // EditionID, e.g. "Professional"
+  std::string displayVersion;  // DisplayVersion, else ReleaseId, else the service pack
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  std::uint32_t build = 0;
+  bool is64Bit = false;  // the machine's Windows, not this 32-bit process
+};
+
+struct DriveFacts {
+  std::string root;  // "C:\"
+  std::int64_t totalMiB = 0;
+  std::int64_t freeMiB = 0;
+  bool readable = true;  // false: the size query failed, the figures are zero
+};
+
+struct SystemFacts {
+  std::string time;
+  std::string computer;
+  std::string user;
+  std::string versionText;  // the report's "OSVersion"
+  std::optional<WindowsFacts> windows;
+  std::string cpu;
+  std::uint64_t totalPhysBytes = 0;
+  std::optional<std::vector<DriveFacts>> drives;
+};
+
+struct EngineFacts {
+  std::optional<bool> installed;
+  std::optional<bool> autoStart;
+  std::optional<std::string> state;  // the report's "State" text ("Error" when unreadable)
+  std::optional<bool> running;
+  // The report's "LoginMode" text; sqlLoginsAllowed is empty when the mode
+  // could not be read or is not one of the known ones.
+  std::optional<std::string> loginModeText;
+  std::optional<bool> sqlLoginsAllowed;
+  std::optional<std::string> collation;
+};
+
+struct FolderFacts {
+  std::string path;
+  bool found = false;
+};
+
+// A content folder named in "DbEngine.ini".
+struct ContentFacts {
+  std::string path;  // empty when the entry is missing or empty
+  bool exists = false;
+  std::optional<std::uint64_t> freeBytes;  // of the volume holding it
+};
+
+enum class MediaControlState { Registered, NotRegistered, FileMissing };
+
+struct InstallFacts {
+  std::optional<FolderFacts> server;
+  std::optional<FolderFacts> client;
+  std::optional<bool> configFound;  // "DbEngine.ini" in the server folder
+  // The database names the configuration gives slots 1, 5 and 4; they mean
+  // something only when configFound holds true.
+  std::string dbName1, dbName5, dbName4;
+  std::optional<ContentFacts> tavContent;
+  std::optional<ContentFacts> schoolContent;
+  std::optional<MediaControlState> mediaControl;
+  std::string mediaControlPath;  // the registered file, when there is one
+};
+
+// One named database slot (1, 5 or 4) and what the stage found for it.
+struct DatabaseSlotFacts {
+  std::string slot;  // "1", "5", "4"
+  std::string name;  // as the configuration names it
+  std::optional<bool> exists;
+  std::optional<CheckOutcome> connect;  // under the product's login
+  std::optional<bool> ownedByProduct;   // sp_MShasdbaccess lists it with the product's login
+};
+
+enum class ObjectListState { NoReferenceList, NoConnection, QueryFailed, Compared };
+
+// The product database's objects of one kind against "DBObjects_<kind>.txt".
+struct ObjectListFacts {
+  std::string kind;  // "Func", "Proc", "Table"
+  ObjectListState state = ObjectListState::NoReferenceList;
+  std::string reason;  // the query's error, for QueryFailed
+  std::size_t missingCount = 0;
+  std::vector<std::string> firstMissing;  // the first few, in the database's order
+};
+
+struct DatabaseFacts {
+  std::optional<CheckOutcome> master;  // "Master" as SA
+  std::vector<DatabaseSlotFacts> slots;
+  std::vector<ObjectListFacts> objects;  // one per kind compared or skipped
+};
+
+struct PortFacts {
+  std::uint16_t port = 0;
+  bool open = false;
+};
+
+// The proxy settings the product keeps; never the password.
+struct ProxyFacts {
+  bool useProxy = false;
+  std::string server;
+  std::uint16_t port = 0;
+  std::string user;
+  bool useAuthorization = false;
+  std::string serviceAddress;
+};
+
+enum class OnlineState { NoAddress, SettingsUnreadable, Reachable, Unreachable };
+
+struct OnlineFacts {
+  OnlineState state = OnlineState::NoAddress;
+  std::string url;     // the service URL asked
+  std::string reason;  // why it was not reached or not asked: status, refusal, bound, the settings' error
+};
+
+struct NetworkFacts {
+  std::optional<std::vector<PortFacts>> ports;
+  std::optional<bool> admin;
+  std::optional<bool> elevated;  // empty where the system has no elevation (before Vista) or it was unreadable
+  std::optional<bool> networkPresent;
+  std::optional<bool> internet;
+  std::string internetKind;
+  std::optional<ProxyFacts> proxy;
+  std::optional<OnlineFacts> online;
+  // Why the settings and the online check did not go ahead, when the stage
+  // skipped them without an error: which earlier stage or check they waited for.
+  std::string onlineSkippedBecause;
+};
+
+// A stage's facts with how the stage ended.
+template <class T>
+struct StageFacts {
+  StageState state = StageState::NotRun;
+  std::string error;  // the message of the error that ended it
+  T facts;
+};
+
+struct RunFacts {
+  StageFacts<SystemFacts> system;
+  StageFacts<EngineFacts> engine;
+  StageFacts<InstallFacts> installation;
+  StageFacts<DatabaseFacts> database;
+  StageFacts<NetworkFacts> network;
+};
+
+}  // namespace lmr
