@@ -8,10 +8,12 @@
 namespace lmr {
 namespace {
 
+// One name per row; the command's error in `error` (when given) and false
+// when it fails and the caller asked for false rather than the error.
 enum class OnCommandError { Raise, ReturnFalse };
 
-bool ListNames(DbConnection* connection, const char* command, const char* field, std::vector<std::string>& list,
-               OnCommandError onError) {
+bool ListNames(DbConnection* connection, const std::string& command, const char* field,
+               std::vector<std::string>& list, OnCommandError onError, std::string* error = nullptr) {
   if (!connection || !connection->IsOpen()) return false;
   list.clear();
   std::unique_ptr<DbRecordSet> rows;
@@ -20,11 +22,15 @@ bool ListNames(DbConnection* connection, const char* command, const char* field,
   } else {
     try {
       rows = connection->Execute(command);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      if (error) *error = e.what();
       return false;
     }
   }
-  if (!rows) return false;
+  if (!rows) {
+    if (error) *error = "the command returned no rows";
+    return false;
+  }
   for (; !rows->Eof(); rows->MoveNext()) list.push_back(DbValueText(rows->Field(field)));
   return true;
 }
@@ -41,21 +47,33 @@ std::unique_ptr<DbConnection> BuildConnection(const DbConnectionFactory& create,
   return connection;
 }
 
-bool TryConnect(DbConnection* connection) {
-  if (!connection) return false;
+bool TryConnect(DbConnection* connection, std::string* reason) {
+  if (!connection) {
+    if (reason) *reason = "no connection was built";
+    return false;
+  }
   try {
     connection->Open();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (reason) *reason = e.what();
     return false;
   }
 }
 
-bool ConnectWithPasswordPrompt(DbConnection* connection, std::string& password, PasswordPrompt& prompt) {
-  if (!connection) return false;
-  while (!TryConnect(connection)) {
+bool ConnectWithPasswordPrompt(DbConnection* connection, std::string& password, PasswordPrompt& prompt,
+                               std::string* reason) {
+  if (!connection) {
+    if (reason) *reason = "no connection was built";
+    return false;
+  }
+  std::string refusal;
+  while (!TryConnect(connection, &refusal)) {
     std::string typed = password;
-    if (!prompt.Ask(typed)) return false;
+    if (!prompt.Ask(typed)) {
+      if (reason) *reason = "cancelled at the SA prompt after: " + refusal;
+      return false;
+    }
     password = typed;
     ReplaceConnectionPassword(*connection, password);
   }
@@ -71,19 +89,25 @@ bool ListDatabases(DbConnection* connection, std::vector<std::string>& list) {
   return ListNames(connection, "sp_databases", "DATABASE_NAME", list, OnCommandError::Raise);
 }
 
+bool ListObjects(DbConnection* connection, const std::string& xtype, std::vector<std::string>& list,
+                 std::string& error) {
+  return ListNames(connection, "SELECT NAME FROM sysobjects WHERE Xtype = '" + xtype + "'", "NAME", list,
+                   OnCommandError::ReturnFalse, &error);
+}
+
 bool ListFunctions(DbConnection* connection, std::vector<std::string>& list) {
-  return ListNames(connection, "SELECT NAME FROM sysobjects WHERE Xtype = 'FN'", "NAME", list,
-                   OnCommandError::ReturnFalse);
+  std::string error;
+  return ListObjects(connection, "FN", list, error);
 }
 
 bool ListProcedures(DbConnection* connection, std::vector<std::string>& list) {
-  return ListNames(connection, "SELECT NAME FROM sysobjects WHERE Xtype = 'P'", "NAME", list,
-                   OnCommandError::ReturnFalse);
+  std::string error;
+  return ListObjects(connection, "P", list, error);
 }
 
 bool ListTables(DbConnection* connection, std::vector<std::string>& list) {
-  return ListNames(connection, "SELECT NAME FROM sysobjects WHERE Xtype = 'U'", "NAME", list,
-                   OnCommandError::ReturnFalse);
+  std::string error;
+  return ListObjects(connection, "U", list, error);
 }
 
 bool DatabaseExists(DbConnection* connection, const std::string& name) {

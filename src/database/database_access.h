@@ -27,12 +27,15 @@ std::unique_ptr<DbConnection> BuildConnection(const DbConnectionFactory& create,
                                               const std::string& database, const std::string& login,
                                               const std::string& password);
 
-// Opens; false for an absent connection or when opening raises.
-bool TryConnect(DbConnection* connection);
+// Opens; false for an absent connection or when opening raises, with the
+// error's text (the driver's, or the bound and the server) in `reason`.
+bool TryConnect(DbConnection* connection, std::string* reason = nullptr);
 
 // Opens, asking for the password after each failure until it opens (true) or
-// the prompt is cancelled (false). `password` holds the last confirmed text.
-bool ConnectWithPasswordPrompt(DbConnection* connection, std::string& password, PasswordPrompt& prompt);
+// the prompt is cancelled (false). `password` holds the last confirmed text;
+// `reason` why it did not open.
+bool ConnectWithPasswordPrompt(DbConnection* connection, std::string& password, PasswordPrompt& prompt,
+                               std::string* reason = nullptr);
 
 // Closes the connection and puts `password` in place of the old one.
 void ReplaceConnectionPassword(DbConnection& connection, const std::string& password);
@@ -42,6 +45,10 @@ void ReplaceConnectionPassword(DbConnection& connection, const std::string& pass
 // ListDatabases lets a failed command raise; the others return false.
 bool ListDatabases(DbConnection* connection, std::vector<std::string>& list);
 bool ListFunctions(DbConnection* connection, std::vector<std::string>& list);
+// The objects of one sysobjects type ("FN", "P", "U"), with the command's
+// error in `error` when it fails.
+bool ListObjects(DbConnection* connection, const std::string& xtype, std::vector<std::string>& list,
+                 std::string& error);
 bool ListProcedures(DbConnection* connection, std::vector<std::string>& list);
 bool ListTables(DbConnection* connection, std::vector<std::string>& list);
 

@@ -1,9 +1,12 @@
 #include "database/database_stage.h"
 
+#include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 #include "common/case_fold.h"
 #include "common/load_lines.h"
+#include "common/text1251.h"
 #include "report/report_entries.h"
 #include "shell/page_captions.h"
 
@@ -13,23 +16,44 @@ namespace {
 constexpr char kProductLogin[] = "Lumaro";
 constexpr char kProductPassword[] = "Brevanto";
 
+// Missing names the findings keep; the report has them all.
+constexpr std::size_t kMissingNamesKept = 5;
+
 struct ObjectKind {
   const char* kind;
-  bool (*list)(DbConnection*, std::vector<std::string>&);
+  const char* xtype;
   const char* container;
   const char* leaf;
 };
 
 const ObjectKind kObjectKinds[] = {
-    {"Func", &ListFunctions, "Functions_Not_Found", "F"},
-    {"Proc", &ListProcedures, "Procedures_Not_Found", "P"},
-    {"Table", &ListTables, "Tables_Not_Found", "T"},
+    {"Func", "FN", "Functions_Not_Found", "F"},
+    {"Proc", "P", "Procedures_Not_Found", "P"},
+    {"Table", "U", "Tables_Not_Found", "T"},
 };
+
+DatabaseSlotFacts& SlotFacts(DatabaseFacts& facts, const char* slot) {
+  for (DatabaseSlotFacts& s : facts.slots) {
+    if (s.slot == slot) return s;
+  }
+  throw std::logic_error(std::string("no facts for database slot ") + slot);
+}
+
+ObjectListFacts ObjectFacts(const char* kind, ObjectComparison&& c) {
+  ObjectListFacts f;
+  f.kind = kind;
+  f.state = c.state;
+  f.reason = std::move(c.reason);
+  f.missingCount = c.missing.size();
+  for (std::size_t n = 0; n < c.missing.size() && n < kMissingNamesKept; ++n)
+    f.firstMissing.push_back(Cp1251ToUtf8(c.missing[n]));
+  return f;
+}
 
 // The section; false when it ended early.
 bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult& in,
                   const DbConnectionFactory& create, PasswordPrompt& prompt,
-                  std::unique_ptr<DbConnection>& product) {
+                  std::unique_ptr<DbConnection>& product, DatabaseFacts& facts) {
   TTavXMLLogProvider& w = host.ReportWriter;
   const std::vector<std::string>& caption = DatabaseStepCaptions();
   GuardedNode section(w, "DataBaseOptions");
@@ -44,8 +68,10 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
     StepEnd end(host.Steps);
     std::string saPassword;
     master = BuildConnection(create, in.DbServer1, "Master", "SA", saPassword);
-    masterOpen = ConnectWithPasswordPrompt(master.get(), saPassword, prompt);
+    std::string reason;
+    masterOpen = ConnectWithPasswordPrompt(master.get(), saPassword, prompt, &reason);
     w.WriteValue("MasterDB_Connected", YesNo(masterOpen));
+    facts.master = CheckOutcome{masterOpen, masterOpen ? std::string() : Cp1251ToUtf8(reason)};
   }
   if (!in.ServerConfigFound) {
     w.WriteValue("Server_Lumaro_State", "Not Installing or Not Found");
@@ -55,10 +81,17 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
     w.WriteValue("MasterBD_State", "Connected Failed");
     return false;
   }
+  const std::pair<const char*, const std::string*> named[] = {{"1", &in.DbName1}, {"5", &in.DbName5},
+                                                               {"4", &in.DbName4}};
+  for (const auto& [slot, name] : named) facts.slots.push_back({slot, Cp1251ToUtf8(*name)});
   {
     GuardedStep step(host.Steps, caption[1]);
     for (const std::string* name : {&in.DbName1, &in.DbName5, &in.DbName4, &in.DbName2, &in.DbName3, &in.DbName6}) {
-      w.WriteValue("Exist_" + *name, YesNo(DatabaseExists(master.get(), *name)));
+      const bool exists = DatabaseExists(master.get(), *name);
+      w.WriteValue("Exist_" + *name, YesNo(exists));
+      for (const auto& [slot, slotName] : named) {
+        if (slotName == name) SlotFacts(facts, slot).exists = exists;
+      }
     }
   }
   auto slot1 = BuildConnection(create, in.DbServer1, in.DbName1, kProductLogin, kProductPassword);
@@ -66,23 +99,32 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
   auto slot4 = BuildConnection(create, in.DbServer4, in.DbName4, kProductLogin, kProductPassword);
   {
     GuardedStep step(host.Steps, caption[2]);
-    w.WriteValue(in.DbName1 + "_Connected", YesNo(TryConnect(slot1.get())));
-    w.WriteValue(in.DbName5 + "_Connected", YesNo(TryConnect(product.get())));
-    w.WriteValue(in.DbName4 + "_Connected", YesNo(TryConnect(slot4.get())));
+    DbConnection* const connections[] = {slot1.get(), product.get(), slot4.get()};
+    for (std::size_t n = 0; n < 3; ++n) {
+      const auto& [slot, name] = named[n];
+      std::string reason;
+      const bool open = TryConnect(connections[n], &reason);
+      w.WriteValue(*name + "_Connected", YesNo(open));
+      SlotFacts(facts, slot).connect = CheckOutcome{open, open ? std::string() : Cp1251ToUtf8(reason)};
+    }
   }
   {
     GuardedStep step(host.Steps, caption[3]);
-    for (const std::string* name : {&in.DbName1, &in.DbName5, &in.DbName4}) {
-      w.WriteValue("Access_Lumaro_To_" + *name + "DB", YesNo(HasDatabaseAccess(master.get(), kProductLogin, *name)));
+    for (const auto& [slot, name] : named) {
+      const bool owned = HasDatabaseAccess(master.get(), kProductLogin, *name);
+      w.WriteValue("Access_Lumaro_To_" + *name + "DB", YesNo(owned));
+      SlotFacts(facts, slot).ownedByProduct = owned;
     }
   }
   {
     GuardedStep step(host.Steps, caption[4]);
     for (const ObjectKind& k : kObjectKinds) {
-      const std::vector<std::string> missing = CompareObjectList(k.kind, product.get());
-      if (missing.empty()) continue;
-      GuardedNode container(w, k.container);
-      for (const std::string& name : missing) w.WriteValue(k.leaf, name);
+      ObjectComparison compared = CompareObjects(k.kind, product.get());
+      if (!compared.missing.empty()) {
+        GuardedNode container(w, k.container);
+        for (const std::string& name : compared.missing) w.WriteValue(k.leaf, name);
+      }
+      facts.objects.push_back(ObjectFacts(k.kind, std::move(compared)));
     }
   }
   return true;
@@ -91,30 +133,46 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
 }  // namespace
 
 std::vector<std::string> CompareObjectList(const std::string& kind, DbConnection* connection) {
-  std::vector<std::string> names;
-  if (!connection) return names;
+  return CompareObjects(kind, connection).missing;
+}
+
+ObjectComparison CompareObjects(const std::string& kind, DbConnection* connection) {
+  ObjectComparison c;
   const ObjectKind* found = nullptr;
   for (const ObjectKind& k : kObjectKinds) {
     if (kind == k.kind) found = &k;
   }
-  if (!found) return names;
+  if (!found) return c;
+  if (!connection) {
+    c.state = ObjectListState::NoConnection;
+    return c;
+  }
   const std::optional<std::vector<std::string>> lines = LoadLines("DBObjects_" + kind + ".txt");
-  if (!lines) return names;
+  if (!lines) {
+    c.state = ObjectListState::NoReferenceList;
+    return c;
+  }
   std::unordered_set<std::string> reference;
   reference.reserve(lines->size());
   for (const std::string& line : *lines) reference.insert(LowerCase1251(line));
   std::vector<std::string> objects;
-  found->list(connection, objects);
-  for (std::string& name : objects) {
-    if (reference.count(LowerCase1251(name)) == 0) names.push_back(std::move(name));
+  if (!ListObjects(connection, found->xtype, objects, c.reason)) {
+    c.state = connection->IsOpen() ? ObjectListState::QueryFailed : ObjectListState::NoConnection;
+    c.reason = Cp1251ToUtf8(c.reason);
+    return c;
   }
-  return names;
+  c.state = ObjectListState::Compared;
+  for (std::string& name : objects) {
+    if (reference.count(LowerCase1251(name)) == 0) c.missing.push_back(std::move(name));
+  }
+  return c;
 }
 
 void RunDatabaseStage(StageHost& host, bool EngineRunning, const InstallationResult& installation,
                       const DbConnectionFactory& createConnection, PasswordPrompt& prompt,
-                      std::unique_ptr<DbConnection>& ProductConnection) {
-  if (WriteSection(host, EngineRunning, installation, createConnection, prompt, ProductConnection)) host.Wait(1000);
+                      std::unique_ptr<DbConnection>& ProductConnection, DatabaseFacts& facts) {
+  if (WriteSection(host, EngineRunning, installation, createConnection, prompt, ProductConnection, facts))
+    host.Wait(1000);
 }
 
 }  // namespace lmr

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/database_access.h"
+#include "findings/facts.h"
 #include "install/installation_stage.h"
 #include "shell/step_protocol.h"
 
@@ -17,14 +18,24 @@ namespace lmr {
 // ignored. Empty without the list or the connection.
 std::vector<std::string> CompareObjectList(const std::string& kind, DbConnection* connection);
 
+// The same comparison, telling why it found nothing: no reference list, no
+// open connection, or the object query's error.
+struct ObjectComparison {
+  ObjectListState state = ObjectListState::NoReferenceList;
+  std::string reason;
+  std::vector<std::string> missing;
+};
+ObjectComparison CompareObjects(const std::string& kind, DbConnection* connection);
+
 // Runs the five steps with the captions of DatabaseStepCaptions(). Ends early,
 // without the closing wait, when the engine does not run, no configuration
 // was found or "Master" does not open as SA. The SA password typed at the
 // prompt lives only for this run. ProductConnection receives the slot 5
 // connection, opened or not. An error leaves the stage with the current
 // step marked and every opened element closed, without the closing wait.
+// `facts` gets each finding as it is written, with the reasons of failures.
 void RunDatabaseStage(StageHost& host, bool EngineRunning, const InstallationResult& installation,
                       const DbConnectionFactory& createConnection, PasswordPrompt& prompt,
-                      std::unique_ptr<DbConnection>& ProductConnection);
+                      std::unique_ptr<DbConnection>& ProductConnection, DatabaseFacts& facts);
 
 }  // namespace lmr

@@ -93,6 +93,19 @@ std::string LoginModeText(std::int32_t mode, std::uint32_t platformId) {
   }
 }
 
+std::optional<bool> LoginModeAllowsSqlLogins(std::int32_t mode, std::uint32_t platformId) {
+  switch (mode) {
+    case 0:
+    case 2: return true;
+    case 1: return false;
+    case -1:
+      if (platformId == kPlatformWin32NT) return false;
+      if (platformId == kPlatformWin32Windows) return true;
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
 bool LoginModeText(TRegistry& registry, std::uint32_t platformId, std::string& text) {
   text.clear();
   std::int32_t mode = 0;

@@ -6,6 +6,7 @@
 // wrong type raises std::runtime_error naming the key and the value.
 // Texts are windows-1251.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/library_loader.h"
@@ -44,6 +45,9 @@ std::string DefaultLoginModeText(std::uint32_t platformId);
 // The text of the stored mode; -1 means the platform's default.
 std::string LoginModeText(std::int32_t mode, std::uint32_t platformId);
 bool LoginModeText(TRegistry& registry, std::uint32_t platformId, std::string& text);
+// Whether the stored mode (-1: the platform's default) lets a SQL Server
+// login in, as the product's is; none for a mode of no known meaning.
+std::optional<bool> LoginModeAllowsSqlLogins(std::int32_t mode, std::uint32_t platformId);
 
 bool EngineCollationName(TRegistry& registry, std::string& name);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine_probes.h"
+#include "common/text1251.h"
 #include "report/report_entries.h"
 #include "shell/page_captions.h"
 
@@ -19,7 +20,7 @@ std::string TextOrError(bool found, const std::string& text) { return found ? te
 }  // namespace
 
 void RunEngineStage(StageHost& host, TRegistry& registry, TLibraryLoader& loader, std::uint32_t platformId,
-                    bool& EngineRunning) {
+                    bool& EngineRunning, EngineFacts& facts) {
   TTavXMLLogProvider& w = host.ReportWriter;
   const auto& caption = EngineStepCaptions();
   {
@@ -28,32 +29,41 @@ void RunEngineStage(StageHost& host, TRegistry& registry, TLibraryLoader& loader
       GuardedStep step(host.Steps, caption[0]);
       EngineRunning = EngineInstalled(registry);
       w.WriteValue("Install", YesNo(EngineRunning));
+      facts.installed = EngineRunning;
     }
     {
       GuardedStep step(host.Steps, caption[1]);
-      w.WriteValue("AutoStart", YesNo(EngineAutoStart(registry)));
+      const bool autoStart = EngineAutoStart(registry);
+      w.WriteValue("AutoStart", YesNo(autoStart));
+      facts.autoStart = autoStart;
     }
     {
       GuardedStep step(host.Steps, caption[2]);
       std::string text;
       const bool found = EngineStateText(registry, loader, text);
       w.WriteValue("State", TextOrError(found, text));
+      facts.state = Cp1251ToUtf8(TextOrError(found, text));
       // A fresh query, so the flag follows the service as it is now.
       std::int32_t code = 0;
       const bool answered = EngineServiceState(registry, loader, code);
       EngineRunning = answered && (code == kServiceRunning || code == kServiceContinuing);
+      facts.running = EngineRunning;
     }
     {
       GuardedStep step(host.Steps, caption[3]);
       std::string text;
       const bool found = LoginModeText(registry, platformId, text);
       w.WriteValue("LoginMode", TextOrError(found, text));
+      facts.loginModeText = Cp1251ToUtf8(TextOrError(found, text));
+      std::int32_t mode = 0;
+      if (found && EngineLoginMode(registry, mode)) facts.sqlLoginsAllowed = LoginModeAllowsSqlLogins(mode, platformId);
     }
     {
       GuardedStep step(host.Steps, caption[4]);
       std::string name;
       const bool found = EngineCollationName(registry, name);
       w.WriteValue("DefCollationName", TextOrError(found, name));
+      facts.collation = Cp1251ToUtf8(TextOrError(found, name));
     }
   }
   host.Wait(1000);

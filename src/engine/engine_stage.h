@@ -5,6 +5,7 @@
 
 #include "engine/library_loader.h"
 #include "common/registry.h"
+#include "findings/facts.h"
 #include "shell/step_protocol.h"
 
 namespace lmr {
@@ -13,8 +14,9 @@ namespace lmr {
 // is set from the installation check first and then from a fresh service-state
 // query, so after a normal run it holds "the service answered Start or
 // Continue". An error of a probe leaves the stage after its step is marked and
-// the section closed, without the closing wait.
+// the section closed, without the closing wait. `facts` gets each finding as
+// it is written.
 void RunEngineStage(StageHost& host, TRegistry& registry, TLibraryLoader& loader, std::uint32_t platformId,
-                    bool& EngineRunning);
+                    bool& EngineRunning, EngineFacts& facts);
 
 }  // namespace lmr

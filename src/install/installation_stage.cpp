@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "common/bounded_call.h"
@@ -92,10 +93,31 @@ ConfigFile ReadConfigFile(const std::string& path) {
   return c;
 }
 
+// A content folder named in the configuration: whether it exists and the
+// free space of its volume. Only for the findings, so a folder that does not
+// answer within the bound counts as missing rather than ending the stage.
+ContentFacts ContentFolderFacts(const std::string& path1251, const std::shared_ptr<InstallationSources>& sources) {
+  ContentFacts c;
+  c.path = Cp1251ToUtf8(path1251);
+  if (c.path.empty()) return c;
+  const std::string path = c.path;
+  try {
+    std::tie(c.exists, c.freeBytes) = OnFolder(path, [path, sources] {
+      const bool exists = DirectoryExists(path);
+      return std::make_pair(exists, exists ? sources->FreeBytes(path) : std::nullopt);
+    });
+  } catch (const std::exception&) {
+    c.exists = false;
+  }
+  return c;
+}
+
 void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSources>& sources,
-                   InstallationResult& r) {
+                   InstallationResult& r, InstallFacts& facts) {
   GuardedNode server(w, "Server");
-  if (!FolderExists(r.ServerFolder)) {
+  const bool found = FolderExists(r.ServerFolder);
+  facts.server = FolderFacts{r.ServerFolder, found};
+  if (!found) {
     w.WriteValue("Information", "Server path not found");
     return;
   }
@@ -113,6 +135,7 @@ void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSour
   GuardedNode ini(w, "INI");
   const std::string path = r.ConfigFilePath;
   const ConfigFile config = OnFolder(path, [path] { return ReadConfigFile(path); });
+  facts.configFound = config.exists;
   if (!config.exists) return;
   if (config.lines) {
     for (std::size_t n = 0; n < config.lines->size(); ++n)
@@ -126,17 +149,26 @@ void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSour
   r.DbName5 = s.DbName5;
   r.DbServer5 = s.DbServer5;
   r.ServerConfigFound = true;
+  facts.dbName1 = Cp1251ToUtf8(r.DbName1);
+  facts.dbName5 = Cp1251ToUtf8(r.DbName5);
+  facts.dbName4 = Cp1251ToUtf8(r.DbName4);
+  facts.tavContent = ContentFolderFacts(r.TavContentPath, sources);
+  facts.schoolContent = ContentFolderFacts(r.SchoolContentPath, sources);
 }
 
 void RunClientPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSources>& sources,
-                   const InstallationResult& r) {
+                   const InstallationResult& r, InstallFacts& facts) {
   GuardedNode client(w, "Client");
-  if (!FolderExists(r.ClientFolder)) {
+  const bool found = FolderExists(r.ClientFolder);
+  facts.client = FolderFacts{r.ClientFolder, found};
+  if (!found) {
     w.WriteValue("Information", "Client path not found");
     return;
   }
   WriteFiles(w, "ClientFiles", r.ClientFolder, sources);
-  w.WriteValue("axTavMedia", MediaComponentRegistered(sources->Registry()) ? "Install" : "Not Install");
+  const MediaControlState media = MediaComponentState(sources->Registry(), facts.mediaControlPath);
+  w.WriteValue("axTavMedia", media == MediaControlState::Registered ? "Install" : "Not Install");
+  facts.mediaControl = media;
 }
 
 }  // namespace
@@ -168,22 +200,25 @@ std::string ReadTavContentPath(const std::string& folder) { return ReadServerEnt
 
 std::string ReadSchoolContentPath(const std::string& folder) { return ReadServerEntry(folder, "LocateFiles2"); }
 
-bool MediaComponentRegistered(TRegistry& registry) {
+MediaControlState MediaComponentState(TRegistry& registry, std::string& path) {
+  path.clear();
   TRegistryReader key(registry, kMediaControlKey);
-  if (!key.IsOpen() || !key.HasValue("")) return false;
-  const std::string path = key.ReadPath("");
-  return !path.empty() && FileExists(path);
+  if (!key.IsOpen() || !key.HasValue("")) return MediaControlState::NotRegistered;
+  path = key.ReadPath("");
+  if (path.empty()) return MediaControlState::NotRegistered;
+  return FileExists(path) ? MediaControlState::Registered : MediaControlState::FileMissing;
 }
 
 void RunInstallationStage(StageHost& host, const std::string& serverFolder, const std::string& clientFolder,
-                          const std::shared_ptr<InstallationSources>& sources, InstallationResult& result) {
+                          const std::shared_ptr<InstallationSources>& sources, InstallationResult& result,
+                          InstallFacts& facts) {
   TTavXMLLogProvider& w = host.ReportWriter;
   {
     GuardedNode section(w, "LumaroOptions");
     result.ServerFolder = serverFolder;
     result.ClientFolder = clientFolder;
-    RunServerPart(w, sources, result);
-    RunClientPart(w, sources, result);
+    RunServerPart(w, sources, result, facts);
+    RunClientPart(w, sources, result, facts);
   }
   host.Wait(1000);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/registry.h"
+#include "findings/facts.h"
 #include "shell/step_protocol.h"
 
 namespace lmr {
@@ -65,16 +66,20 @@ bool ReadDatabaseEntry(const std::string& file, const std::string& section, cons
 std::string ReadTavContentPath(const std::string& folder);
 std::string ReadSchoolContentPath(const std::string& folder);
 
-// The key opens for reading, its default value is a non-empty string and a
-// file exists at that path. Raises when the default value is not a string.
-bool MediaComponentRegistered(TRegistry& registry);
+// Registered: the key opens for reading, its default value is a non-empty
+// string and a file exists at that path; FileMissing: all but the file.
+// `path` gets the registered file (UTF-8), if any. Raises when the default
+// value is not a string.
+MediaControlState MediaComponentState(TRegistry& registry, std::string& path);
 
 // Writes "LumaroOptions" and fills `result` as it goes; the folders are UTF-8. An error leaves the
 // stage with every opened element closed and without the closing wait. Each
 // operation on the folders (and the content path) runs on a worker under
 // kFolderBoundMs, the listing's version reads a batch at a time; a call left
-// running past the bound keeps its share of `sources`.
+// running past the bound keeps its share of `sources`. `facts` gets each
+// finding as it is written, and the content folders' existence and free space.
 void RunInstallationStage(StageHost& host, const std::string& serverFolder, const std::string& clientFolder,
-                          const std::shared_ptr<InstallationSources>& sources, InstallationResult& result);
+                          const std::shared_ptr<InstallationSources>& sources, InstallationResult& result,
+                          InstallFacts& facts);
 
 }  // namespace lmr

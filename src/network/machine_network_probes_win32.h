@@ -14,6 +14,7 @@ class MachineNetworkProbes : public NetworkProbes {
     return ProbeSideBySide(ports, &lmr::IsLocalPortOpen, kPortProbeBoundMs);
   }
   bool CurrentUserIsAdmin() override { return lmr::CurrentUserIsAdmin(); }
+  std::optional<bool> ProcessElevated() override { return lmr::ProcessElevated(); }
   bool NetworkPresent() override { return lmr::NetworkPresent(); }
   // Past its bound the state is unanswered: not connected, of the unknown kind.
   bool InternetConnectionState(std::uint32_t& flags) override {

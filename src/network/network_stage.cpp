@@ -6,6 +6,7 @@
 
 #include "common/db_value.h"
 #include "common/exception_capture.h"
+#include "common/text1251.h"
 #include "report/report_entries.h"
 #include "shell/page_captions.h"
 
@@ -24,32 +25,71 @@ void PrefixHttp(std::string& text) {
   if (text.find("http://") == std::string::npos) text.insert(0, "http://");
 }
 
-void WritePorts(TTavXMLLogProvider& w, StepProtocol& steps, const std::string& caption, NetworkProbes& probes) {
+void WritePorts(TTavXMLLogProvider& w, StepProtocol& steps, const std::string& caption, NetworkProbes& probes,
+                NetworkFacts& facts) {
   GuardedNode ports(w, "Ports");
   GuardedStep step(steps, caption);
   const std::vector<bool> open = probes.LocalPortsOpen(kProbedPorts);
-  for (std::size_t n = 0; n < kProbedPorts.size(); ++n)
+  std::vector<PortFacts> found;
+  for (std::size_t n = 0; n < kProbedPorts.size(); ++n) {
     w.WriteValue("Port_" + std::to_string(kProbedPorts[n]), open.at(n) ? "Open" : "Close");
-  w.WriteValue("IsAdminCurrentUser", YesNo(probes.CurrentUserIsAdmin()));
-  w.WriteValue("IsPresentNetwork", YesNo(probes.NetworkPresent()));
+    found.push_back({kProbedPorts[n], open.at(n)});
+  }
+  facts.ports = std::move(found);
+  const bool admin = probes.CurrentUserIsAdmin();
+  w.WriteValue("IsAdminCurrentUser", YesNo(admin));
+  facts.admin = admin;
+  facts.elevated = probes.ProcessElevated();
+  const bool network = probes.NetworkPresent();
+  w.WriteValue("IsPresentNetwork", YesNo(network));
+  facts.networkPresent = network;
   std::uint32_t flags = 0;  // the kind of an unanswered state is the unknown one
   const bool connected = probes.InternetConnectionState(flags);
   w.WriteValue("IsInternetConnected", std::string(YesNo(connected)) + "  Kind: " + InternetConnectionKindText(flags));
+  facts.internet = connected;
+  facts.internetKind = InternetConnectionKindText(flags);
+}
+
+// Why the settings are not read: the first earlier finding they wait for.
+std::string SettingsSkippedBecause(const NetworkStageInputs& inputs) {
+  if (!inputs.EngineRunning) return "the SQL Server engine does not run";
+  if (!inputs.ServerConfigFound) return "no product configuration (DbEngine.ini) was found";
+  return "the database stage left no connection to the product database";
+}
+
+ProxyFacts ProxyFactsOf(const TLMROLProxyParam& params) {
+  return {params.UseProxyServer, Cp1251ToUtf8(params.ProxyServer), params.ProxyPort,
+          Cp1251ToUtf8(params.ProxyUser), params.UseProxyAuthorization, Cp1251ToUtf8(params.LMROLServerAddress)};
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
+  return text;
 }
 
 void WriteOnline(TTavXMLLogProvider& w, StepProtocol& steps, const std::string& caption,
                  const NetworkStageInputs& inputs, online::TOLServerCustomClient& client,
-                 const ShowErrorBox& showError) {
+                 const ShowErrorBox& showError, NetworkFacts& facts) {
   GuardedNode online(w, "Online");
   GuardedStep step(steps, caption);
   TLMROLProxyParam params;
-  if (inputs.ProductConnection && inputs.ServerConfigFound && inputs.EngineRunning)
-    ReadProxySettings(*inputs.ProductConnection, params);
+  if (inputs.ProductConnection && inputs.ServerConfigFound && inputs.EngineRunning) {
+    try {
+      ReadProxySettings(*inputs.ProductConnection, params);
+    } catch (const std::exception& e) {
+      facts.online = OnlineFacts{OnlineState::SettingsUnreadable, "", Cp1251ToUtf8(e.what())};
+      throw;
+    }
+  } else {
+    facts.onlineSkippedBecause = SettingsSkippedBecause(inputs);
+  }
   StartExceptionCapture();
-  if (CheckOnlineService(client, params)) {
+  std::vector<std::string> lines;
+  const bool reachable = CheckOnlineService(client, params);
+  if (reachable) {
     w.WriteValue("Connected", "OK");
   } else {
-    std::vector<std::string> lines;
     if (GetCapturedExceptions(lines)) {
       for (const std::string& line : lines) {
         w.WriteValue("ConnectionError", line);
@@ -61,6 +101,15 @@ void WriteOnline(TTavXMLLogProvider& w, StepProtocol& steps, const std::string& 
   }
   StopExceptionCapture();
   WriteProxyParams(w, params);
+  facts.proxy = ProxyFactsOf(params);
+  if (facts.onlineSkippedBecause.empty()) {
+    const std::string url = Cp1251ToUtf8(OnlineSettings().LMROLServerAddress);
+    if (params.LMROLServerAddress.empty())
+      facts.online = OnlineFacts{OnlineState::NoAddress, url, "no service address in the product database"};
+    else
+      facts.online = OnlineFacts{reachable ? OnlineState::Reachable : OnlineState::Unreachable, url,
+                                 reachable ? std::string() : Cp1251ToUtf8(Joined(lines))};
+  }
 }
 
 }  // namespace
@@ -153,12 +202,12 @@ void WriteAdapters(TTavXMLLogProvider& w, const TAdaptersStructList& adapters) {
 }
 
 void RunNetworkStage(StageHost& host, NetworkProbes& probes, const NetworkStageInputs& inputs,
-                     online::TOLServerCustomClient& client, const ShowErrorBox& showError) {
+                     online::TOLServerCustomClient& client, const ShowErrorBox& showError, NetworkFacts& facts) {
   TTavXMLLogProvider& w = host.ReportWriter;
   const auto& caption = NetworkStepCaptions();
   GuardedNode section(w, "NetWork");
-  WritePorts(w, host.Steps, caption[0], probes);
-  WriteOnline(w, host.Steps, caption[1], inputs, client, showError);
+  WritePorts(w, host.Steps, caption[0], probes, facts);
+  WriteOnline(w, host.Steps, caption[1], inputs, client, showError, facts);
   GuardedStep step(host.Steps, caption[2]);
   TAdaptersStructList adapters;
   probes.GetAdaptersList(adapters);

@@ -4,10 +4,12 @@
 // and the network adapters.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "database/db_connection.h"
+#include "findings/facts.h"
 #include "network/network_utils.h"
 #include "online/ol_server_custom_client.h"
 #include "shell/step_protocol.h"
@@ -21,6 +23,8 @@ class NetworkProbes {
   // Whether each port takes a connection on 127.0.0.1, in the order asked.
   virtual std::vector<bool> LocalPortsOpen(const std::vector<std::uint16_t>& ports) = 0;
   virtual bool CurrentUserIsAdmin() = 0;
+  // Whether the process runs elevated; none where the system has no elevation.
+  virtual std::optional<bool> ProcessElevated() = 0;
   virtual bool NetworkPresent() = 0;
   virtual bool InternetConnectionState(std::uint32_t& flags) = 0;
   virtual void GetAdaptersList(TAdaptersStructList& list) = 0;
@@ -88,7 +92,9 @@ using ShowErrorBox = std::function<void(const std::string& text)>;
 // is marked and each opened element closed also when a check raises; an error
 // of the settings query leaves the stage (the adapter step does not run).
 // There is no closing wait.
+// `facts` gets each finding as it is written, with why the online check
+// failed or did not go ahead.
 void RunNetworkStage(StageHost& host, NetworkProbes& probes, const NetworkStageInputs& inputs,
-                     online::TOLServerCustomClient& client, const ShowErrorBox& showError);
+                     online::TOLServerCustomClient& client, const ShowErrorBox& showError, NetworkFacts& facts);
 
 }  // namespace lmr

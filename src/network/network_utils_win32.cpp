@@ -63,6 +63,20 @@ bool TokenHasAdministrators(std::uint32_t firstSize) {
 
 bool CurrentUserIsAdmin() { return TokenHasAdministrators(kTokenGroupsSize); }
 
+std::optional<bool> ProcessElevated() {
+  // TokenElevation (20) and its one-DWORD answer, named here as XP's headers lack them.
+  constexpr int kTokenElevation = 20;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
+  DWORD elevated = 0;
+  DWORD size = 0;
+  const BOOL ok = GetTokenInformation(token, static_cast<TOKEN_INFORMATION_CLASS>(kTokenElevation), &elevated,
+                                      sizeof elevated, &size);
+  CloseHandle(token);
+  if (!ok) return std::nullopt;
+  return elevated != 0;
+}
+
 bool NetworkPresent() { return (GetSystemMetrics(SM_NETWORK) & 1) != 0; }
 
 bool InternetConnectionState(std::uint32_t& flags) {

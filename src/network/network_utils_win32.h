@@ -2,6 +2,7 @@
 // The probes that ask Windows: the adapter table (iphlpapi), the token's
 // groups (advapi32), the network metric and WinInet's connection state.
 #include <cstdint>
+#include <optional>
 
 #include "network/network_utils.h"
 
@@ -14,6 +15,10 @@ void ReadAdapterTable(std::uint32_t firstSize, TAdaptersStructList& list);
 bool CurrentUserIsAdmin();
 // The same with the group list first read into the given size.
 bool TokenHasAdministrators(std::uint32_t firstSize);
+
+// Whether the process runs elevated (UAC); none before Vista, where a token
+// has no elevation, or when the token cannot be read.
+std::optional<bool> ProcessElevated();
 
 // Bit 0 of the SM_NETWORK metric.
 bool NetworkPresent();

@@ -2,7 +2,10 @@
 
 #include "common/local_time.h"
 #include "common/system_text.h"
+#include "common/registry.h"
+#include "common/text1251.h"
 #include "sysinfo/version_text.h"
+#include "sysinfo/windows_facts.h"
 
 namespace lmr {
 
@@ -24,6 +27,12 @@ TProcessorInfo SystemInfoSources::Processor(const TWarningBox& warn) {
 }
 
 TMemoryStatus SystemInfoSources::Memory() { return GetMemoryStatus(); }
+
+std::optional<WindowsFacts> SystemInfoSources::Windows() {
+  const std::optional<RealVersion> version = QueryRealVersion();
+  if (!version) return std::nullopt;
+  return ReadWindowsFacts(MachineRegistry(), *version);
+}
 
 TUU_NDDrivesInfo SystemInfoSources::Drives() {
   TUU_NDDrivesInfo drives;
@@ -56,32 +65,49 @@ void WriteHardDrives(TTavXMLLogProvider& writer, const TUU_NDDrivesInfo& drives)
   }
 }
 
-void RunSystemInfoStage(StageHost& host, SystemInfoSources& sources, const TWarningBox& warn) {
+void RunSystemInfoStage(StageHost& host, SystemInfoSources& sources, const TWarningBox& warn, SystemFacts& facts) {
   TTavXMLLogProvider& w = host.ReportWriter;
   const auto& caption = SystemStepCaptions();
   {
     GuardedNode section(w, "SystemInfo");
-    w.WriteValue("Time", sources.LocalTime());
+    facts.time = sources.LocalTime();
+    w.WriteValue("Time", facts.time);
+    facts.time = Cp1251ToUtf8(facts.time);
     {
       GuardedStep step(host.Steps, caption[0]);
-      WriteOSVersion(w, sources.OSVersion());
+      const std::string version = sources.OSVersion();
+      WriteOSVersion(w, version);
+      facts.versionText = Cp1251ToUtf8(version);
+      facts.windows = sources.Windows();
     }
     {
       GuardedStep step(host.Steps, caption[1]);
-      w.WriteValue("ComputerName", sources.ComputerName());
-      w.WriteValue("User", sources.UserName());
+      const std::string computer = sources.ComputerName();
+      w.WriteValue("ComputerName", computer);
+      facts.computer = Cp1251ToUtf8(computer);
+      const std::string user = sources.UserName();
+      w.WriteValue("User", user);
+      facts.user = Cp1251ToUtf8(user);
     }
     {
       GuardedStep step(host.Steps, caption[2]);
-      WriteCPU(w, sources.Processor(warn));
+      const TProcessorInfo cpu = sources.Processor(warn);
+      WriteCPU(w, cpu);
+      facts.cpu = Cp1251ToUtf8(cpu.Name);
     }
     {
       GuardedStep step(host.Steps, caption[3]);
-      WriteMemory(w, sources.Memory());
+      const TMemoryStatus memory = sources.Memory();
+      WriteMemory(w, memory);
+      facts.totalPhysBytes = memory.dwTotalPhys;
     }
     {
       GuardedStep step(host.Steps, caption[4]);
-      WriteHardDrives(w, sources.Drives());
+      const TUU_NDDrivesInfo drives = sources.Drives();
+      WriteHardDrives(w, drives);
+      std::vector<DriveFacts> found;
+      for (const TUU_NDDriveInfo& d : drives) found.push_back({d.Name, d.TotalSpace, d.FreeSpace, d.InfoEx.empty()});
+      facts.drives = std::move(found);
     }
   }
   host.Wait(1000);

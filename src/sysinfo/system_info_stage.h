@@ -1,8 +1,10 @@
 #pragma once
 // The system page's stage: the "SystemInfo" section of the report.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "findings/facts.h"
 #include "shell/step_protocol.h"
 #include "sysinfo/drives.h"
 #include "sysinfo/memory_status.h"
@@ -24,6 +26,8 @@ class SystemInfoSources {
   virtual TProcessorInfo Processor(const TWarningBox& warn);
   virtual TMemoryStatus Memory();
   virtual TUU_NDDrivesInfo Drives();
+  // The true Windows name for the findings; none where there is no Windows.
+  virtual std::optional<WindowsFacts> Windows();
 };
 
 void WriteOSVersion(TTavXMLLogProvider& writer, const std::string& versionText);
@@ -32,6 +36,7 @@ void WriteMemory(TTavXMLLogProvider& writer, const TMemoryStatus& status);
 void WriteHardDrives(TTavXMLLogProvider& writer, const TUU_NDDrivesInfo& drives);
 
 // Runs the five steps; the warning box is shown for a processor without CPUID.
-void RunSystemInfoStage(StageHost& host, SystemInfoSources& sources, const TWarningBox& warn);
+// `facts` gets what each step wrote, as it goes.
+void RunSystemInfoStage(StageHost& host, SystemInfoSources& sources, const TWarningBox& warn, SystemFacts& facts);
 
 }  // namespace lmr

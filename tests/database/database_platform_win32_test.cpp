@@ -61,11 +61,12 @@ TEST(DatabaseStageUnderWine, SectionAfterWrongThenRightPassword) {
   test::ScriptedPrompt prompt({"S3cret", "S3cret;x"});
   std::unique_ptr<DbConnection> product;
   std::vector<std::uint32_t> waits;
+  DatabaseFacts facts;
   {
     TTavXMLLogProvider writer("W.xml");
     ProgressSteps steps(list, "Complete", current);
     StageHost host{writer, steps, [&](std::uint32_t ms) { waits.push_back(ms); }};
-    RunDatabaseStage(host, true, slots, &CreateOdbcConnection, prompt, product);
+    RunDatabaseStage(host, true, slots, &CreateOdbcConnection, prompt, product, facts);
   }
   const std::string section =
       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") + V("Exist_School", "Yes") +

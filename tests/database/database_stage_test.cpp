@@ -42,6 +42,7 @@ struct StageRun {
   int built = 0;                   // connections built
   std::unique_ptr<DbConnection> product;
   std::string error;
+  DatabaseFacts facts;
 };
 
 // Reference lists in the current folder: kind -> lines; a kind left out has no file.
@@ -70,7 +71,7 @@ StageRun RunStage(bool engineRunning, const InstallationResult& installation, co
       return make();
     };
     try {
-      RunDatabaseStage(host, engineRunning, installation, create, prompt, r.product);
+      RunDatabaseStage(host, engineRunning, installation, create, prompt, r.product, r.facts);
     } catch (const std::exception& e) {
       r.error = e.what();
     }
@@ -218,6 +219,83 @@ TEST(RunDatabaseStage, SectionByServerAndSlots) {
       }
     }
   }
+}
+
+// What the findings get beside the section: the reasons the report has no
+// place for, and why an object comparison found nothing.
+TEST(RunDatabaseStage, FactsCarryTheReasons) {
+  struct Case {
+    const char* what;
+    std::string saPassword;
+    std::vector<StandinDatabase> databases;
+    Answers answers;
+    std::function<void(InstallationResult&)> slots;
+    std::map<std::string, std::vector<std::string>> lists;
+    std::function<void(const DatabaseFacts&)> check;
+  };
+  const auto same = [](InstallationResult&) {};
+  const auto state = [](const DatabaseFacts& f, std::size_t n) { return f.objects.at(n).state; };
+  const Case cases[] = {
+      {"Cancel at the prompt", "S3cret", ProductDatabases(), {std::nullopt}, same, kCompleteLists,
+       [](const DatabaseFacts& f) {
+         ASSERT_TRUE(f.master);
+         EXPECT_FALSE(f.master->passed);
+         EXPECT_EQ(f.master->reason.rfind("cancelled at the SA prompt after: ", 0), 0u) << f.master->reason;
+         EXPECT_NE(f.master->reason.find("Login failed"), std::string::npos) << f.master->reason;
+         EXPECT_TRUE(f.slots.empty());
+         EXPECT_TRUE(f.objects.empty());
+       }},
+      {"slot 5's server unreachable", "", ProductDatabases(), {},
+       [](InstallationResult& r) { r.DbServer5 = TdsStandin::Unreachable(); }, kCompleteLists,
+       [&](const DatabaseFacts& f) {
+         ASSERT_TRUE(f.master && f.master->passed);
+         ASSERT_EQ(f.slots.size(), 3u);
+         EXPECT_EQ(f.slots[1].slot + f.slots[1].name, "5School");
+         EXPECT_EQ(f.slots[1].exists, true);
+         ASSERT_TRUE(f.slots[1].connect);
+         EXPECT_FALSE(f.slots[1].connect->passed);
+         EXPECT_FALSE(f.slots[1].connect->reason.empty());
+         EXPECT_TRUE(f.slots[0].connect->passed && f.slots[0].connect->reason.empty());
+         EXPECT_EQ(state(f, 0), ObjectListState::NoConnection);
+       }},
+      {"slot 4 missing, slot 1 owned by another login, lists lacking", "",
+       {{"Tav", "sa"}, ProductDatabases()[1]}, {}, same, {{"Func", {"calca"}}, {"Table", {}}},
+       [&](const DatabaseFacts& f) {
+         ASSERT_EQ(f.slots.size(), 3u);
+         EXPECT_EQ(f.slots[0].ownedByProduct, false);
+         EXPECT_EQ(f.slots[1].ownedByProduct, true);
+         EXPECT_EQ(f.slots[2].exists, false);
+         ASSERT_EQ(f.objects.size(), 3u);
+         EXPECT_EQ(f.objects[0].kind + std::to_string(f.objects[0].missingCount), "Func1");
+         EXPECT_EQ(f.objects[0].firstMissing, std::vector<std::string>{"CalcB"});
+         EXPECT_EQ(state(f, 1), ObjectListState::NoReferenceList);
+         EXPECT_EQ(state(f, 2), ObjectListState::Compared);
+         EXPECT_EQ(f.objects[2].missingCount, 1u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TdsStandin standin("stage_facts", StandinFixture(c.saPassword, c.databases));
+    InstallationResult slots = Slots(standin.Server());
+    c.slots(slots);
+    WriteReferenceLists(c.lists);
+    const StageRun r = RunStage(true, slots, c.answers);
+    EXPECT_EQ(r.error, "");
+    c.check(r.facts);
+  }
+}
+
+// A failed object query is told from a missing list or connection.
+TEST(CompareObjects, QueryFailureKeepsTheDriversText) {
+  TdsStandin standin("compare_failed",
+                     StandinFixture("", ProductDatabases(), R"({"malformed_token": {"query": "sysobjects:P"}})"));
+  WriteReferenceLists({{"Proc", {}}});
+  auto product = BuildConnection(&CreateBoundedOdbcConnection, standin.Server(), "School", "Lumaro", "Brevanto");
+  ASSERT_TRUE(TryConnect(product.get()));
+  const ObjectComparison c = CompareObjects("Proc", product.get());
+  EXPECT_EQ(c.state, ObjectListState::QueryFailed);
+  EXPECT_FALSE(c.reason.empty());
+  EXPECT_TRUE(c.missing.empty());
 }
 
 TEST(RunDatabaseStage, NamesWithBlanksMarkupAndCyrillic) {

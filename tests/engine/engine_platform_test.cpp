@@ -192,11 +192,12 @@ TEST(EngineStageOnWindows, SectionAndFlagForAbsentRunningAndStoppedEngine) {
     int current = -1;
     bool running = !c.running;
     std::vector<std::uint32_t> waits;
+    EngineFacts facts;
     {
       TTavXMLLogProvider writer("W.xml");
       ProgressSteps steps(list, "Complite", current);
       StageHost host{writer, steps, [&](std::uint32_t ms) { waits.push_back(ms); }};
-      RunEngineStage(host, registry, MachineLibraryLoader(), MachinePlatformId(), running);
+      RunEngineStage(host, registry, MachineLibraryLoader(), MachinePlatformId(), running, facts);
     }
     DeleteOwnMachine();
     EXPECT_EQ(test::ReadAll("W.xml"), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<W.xml>\n\r<MSDEOptions>" +

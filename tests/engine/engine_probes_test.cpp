@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +47,24 @@ TEST(EngineTexts, LoginModeAndDefaultTexts) {
     EXPECT_EQ(LoginModeText(c.mode, c.platform), c.text) << c.mode << " on platform " << c.platform;
   }
   EXPECT_EQ(DefaultLoginModeText(kPlatformWin32NT), kNtDefault);
+}
+
+// The product logs in with a SQL Server login: only a mixed mode lets it.
+TEST(EngineTexts, LoginModeAllowsSqlLogins) {
+  struct Case {
+    std::int32_t mode;
+    std::uint32_t platform;
+    std::optional<bool> allowed;
+  };
+  const Case cases[] = {
+      {0, kPlatformWin32NT, true},          {2, kPlatformWin32NT, true},
+      {1, kPlatformWin32NT, false},         {-1, kPlatformWin32NT, false},
+      {-1, kPlatformWin32Windows, true},    {-1, 0, std::nullopt},
+      {5, kPlatformWin32NT, std::nullopt},  {-2, kPlatformWin32Windows, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LoginModeAllowsSqlLogins(c.mode, c.platform), c.allowed) << c.mode << " on platform " << c.platform;
+  }
 }
 
 TEST(EngineRegistryProbes, MachineWithoutTheEngine) {

@@ -1,6 +1,7 @@
 // The engine stage over an in-memory registry and a fake library loader: the
 // report section byte for byte, the progress marks, the flag and the wait.
 #include "engine/engine_stage.h"
+#include "common/text1251.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ struct StageRun {
   int closedAtWait = -1;  // CloseNode calls made when the wait began
   std::string error;      // empty when the stage returned normally
   bool running;
+  EngineFacts facts;
 };
 
 const char kReport[] = "E.xml";
@@ -59,7 +61,7 @@ StageRun RunStage(TRegistry& registry, TLibraryLoader& loader, std::uint32_t pla
                        r.closedAtWait = writer.closed;
                      }};
     try {
-      RunEngineStage(host, registry, loader, platform, r.running);
+      RunEngineStage(host, registry, loader, platform, r.running, r.facts);
     } catch (const std::exception& e) {
       r.error = e.what();
     }
@@ -164,6 +166,17 @@ TEST(RunEngineStage, SectionAndFlagByMachine) {
     EXPECT_EQ(r.error, "") << c.what;
     EXPECT_EQ(r.report, kHead + c.section + kTail) << c.what;
     EXPECT_EQ(r.running, c.running) << c.what;
+    // The findings get what was written, and whether the product's login can get in.
+    EXPECT_EQ(r.facts.installed, c.machine != nullptr) << c.what;
+    EXPECT_EQ(r.facts.running, c.running) << c.what;
+    ASSERT_TRUE(r.facts.loginModeText) << c.what;
+    const std::string mode = Utf8To1251(*r.facts.loginModeText);
+    EXPECT_NE(c.section.find("<LoginMode>" + mode + "</LoginMode>"), std::string::npos) << c.what;
+    const bool mixed = mode.find("Mixed Mode") != std::string::npos;
+    const bool windowsOnly = mode.find("Windows Authentication Mode") != std::string::npos;
+    EXPECT_EQ(r.facts.sqlLoginsAllowed,
+              mixed ? std::optional<bool>(true) : windowsOnly ? std::optional<bool>(false) : std::nullopt)
+        << c.what;
     EXPECT_EQ(r.lines, Lines(5)) << c.what;
     EXPECT_EQ(r.waits, std::vector<std::uint32_t>{1000}) << c.what;
     EXPECT_EQ(r.closedAtWait, 1) << c.what << ": the wait must follow the section's closing";

@@ -167,11 +167,13 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
                                                          {"readme.txt", "FV not stored."}};
     std::vector<std::uint32_t> waits;
     InstallationResult result;
+    InstallFacts facts;
     {
       TTavXMLLogProvider writer("W.xml");
       NoProgressList steps;
       StageHost host{writer, steps, [&](std::uint32_t ms) { waits.push_back(ms); }};
-      RunInstallationStage(host, serverText, clientText, std::make_shared<TMachineInstallationSources>(), result);
+      RunInstallationStage(host, serverText, clientText, std::make_shared<TMachineInstallationSources>(), result,
+                           facts);
     }
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
 
@@ -197,7 +199,8 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
     EXPECT_EQ(result.ConfigFilePath, serverText + "DbEngine.ini");
   }
   // Nothing of the registration stays behind.
-  EXPECT_FALSE(MediaComponentRegistered(MachineRegistry()));
+  std::string path;
+  EXPECT_EQ(MediaComponentState(MachineRegistry(), path), MediaControlState::NotRegistered);
 }
 
 TEST_F(MachineSources, FreeBytesIsTheCallersFigure) {

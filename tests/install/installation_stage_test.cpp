@@ -69,6 +69,7 @@ struct StageRun {
   std::string report;
   std::vector<std::uint32_t> waits;
   std::string error;
+  InstallFacts facts;
 };
 
 StageRun RunStage(const std::string& server, const std::string& client, const std::shared_ptr<FakeSources>& sources,
@@ -82,7 +83,7 @@ StageRun RunStage(const std::string& server, const std::string& client, const st
     } steps;
     StageHost host{writer, steps, [&](std::uint32_t ms) { r.waits.push_back(ms); }};
     try {
-      RunInstallationStage(host, server, client, sources, result);
+      RunInstallationStage(host, server, client, sources, result, r.facts);
     } catch (const std::exception& e) {
       r.error = e.what();
     }
@@ -260,6 +261,20 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
     EXPECT_EQ(result.DbName5, c.slots.name5) << c.what;
     EXPECT_EQ(result.DbServer5, c.slots.server5) << c.what;
     EXPECT_EQ(result.DbName2 + result.DbName3 + result.DbName6, "") << c.what;
+    // The findings see the same, and tell a registration naming a missing file apart.
+    ASSERT_TRUE(r.facts.server && r.facts.client) << c.what;
+    EXPECT_EQ(r.facts.server->found, c.server) << c.what;
+    EXPECT_EQ(r.facts.configFound.value_or(false), c.found) << c.what;
+    EXPECT_EQ(r.facts.dbName5, c.found ? c.slots.name5 : "") << c.what;
+    EXPECT_EQ(r.facts.tavContent.has_value(), c.found) << c.what;
+    if (c.found) EXPECT_EQ(r.facts.schoolContent->path, c.schoolPath) << c.what;
+    const std::string media = !r.facts.mediaControl                                    ? ""
+                              : *r.facts.mediaControl == MediaControlState::Registered ? "Install"
+                              : *r.facts.mediaControl == MediaControlState::FileMissing ? "Not Install (file missing)"
+                                                                                        : "Not Install";
+    EXPECT_EQ(media, std::string(c.what).find("missing file") != std::string::npos ? c.media_ + " (file missing)"
+                                                                                    : c.media_)
+        << c.what;
     // The free space asked is the school content folder's, once, and only with a server folder.
     EXPECT_EQ(sources->freeAsked, c.server ? std::vector<std::string>{c.schoolPath} : std::vector<std::string>{})
         << c.what;

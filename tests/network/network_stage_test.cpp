@@ -41,6 +41,7 @@ class FakeProbes : public NetworkProbes {
  public:
   std::set<std::uint16_t> open = {42424, 42426};
   bool admin = true;
+  std::optional<bool> elevated = true;
   bool network = true;
   bool internet = true;
   std::uint32_t flags = 2;
@@ -71,6 +72,7 @@ class FakeProbes : public NetworkProbes {
     if (adminRaises) throw std::runtime_error("Access denied");
     return admin;
   }
+  std::optional<bool> ProcessElevated() override { return elevated; }
   bool NetworkPresent() override { return network; }
   bool InternetConnectionState(std::uint32_t& f) override {
     if (internet) f = flags;
@@ -87,6 +89,7 @@ struct StageRun {
   std::string error;     // empty when the stage returned normally
   bool waited = false;
   bool captureLeftActive = false;
+  NetworkFacts facts;
 };
 
 const char kReport[] = "N.xml";
@@ -103,7 +106,8 @@ StageRun RunStage(FakeProbes& probes, const NetworkStageInputs& inputs, online::
     ProgressSteps steps(list, "Complete", current);
     StageHost host{writer, steps, [&](std::uint32_t) { r.waited = true; }};
     try {
-      RunNetworkStage(host, probes, inputs, client, [&](const std::string& text) { r.boxes.push_back(text); });
+      RunNetworkStage(
+          host, probes, inputs, client, [&](const std::string& text) { r.boxes.push_back(text); }, r.facts);
     } catch (const std::exception& e) {
       r.error = e.what();
     }
@@ -199,6 +203,11 @@ TEST_F(NetworkStage, ReachableService) {
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_FALSE(r.waited) << "the network stage has no closing wait";
   EXPECT_FALSE(r.captureLeftActive);
+  ASSERT_TRUE(r.facts.online);
+  EXPECT_EQ(r.facts.online->state, OnlineState::Reachable);
+  EXPECT_EQ(r.facts.online->url, "http://" + Local(service.Port) + "/lumaro/LMROLClientServer.dll");
+  ASSERT_TRUE(r.facts.proxy);
+  EXPECT_EQ(r.facts.proxy->server + ":" + std::to_string(r.facts.proxy->port), "proxy.school.local:8080");
 }
 
 TEST_F(NetworkStage, FailingServiceGivesOneBoxPerCapturedError) {
@@ -241,6 +250,10 @@ TEST_F(NetworkStage, FailingServiceGivesOneBoxPerCapturedError) {
     EXPECT_EQ(r.lines, Marked(3)) << c.what;
     EXPECT_FALSE(r.captureLeftActive) << c.what;
     EXPECT_NE(r.raw.find("<SYSError>"), std::string::npos);
+    // The findings keep what was captured as the reason.
+    ASSERT_TRUE(r.facts.online) << c.what;
+    EXPECT_EQ(r.facts.online->state, OnlineState::Unreachable) << c.what;
+    EXPECT_EQ(r.facts.online->reason, captured.at(0)) << c.what;
   }
 }
 
@@ -249,11 +262,13 @@ TEST_F(NetworkStage, WithoutTheDatabaseConditionsNoQueryAndNoRequest) {
     const char* what;
     bool engineRunning, serverConfigFound, connection;
     bool addressRow;
+    const char* skippedBecause;  // empty: the settings were read
   } const cases[] = {
-      {"engine not running", false, true, true, true},
-      {"no configuration", true, false, true, true},
-      {"no product connection", true, true, false, true},
-      {"no service address in the database", true, true, true, false},
+      {"engine not running", false, true, true, true, "the SQL Server engine does not run"},
+      {"no configuration", true, false, true, true, "no product configuration (DbEngine.ini) was found"},
+      {"no product connection", true, true, false, true,
+       "the database stage left no connection to the product database"},
+      {"no service address in the database", true, true, true, false, ""},
   };
   for (const Case& c : cases) {
     ScriptedConnection connection;
@@ -269,6 +284,9 @@ TEST_F(NetworkStage, WithoutTheDatabaseConditionsNoQueryAndNoRequest) {
     EXPECT_EQ(connection.commands.size(), met ? 1u : 0u) << c.what;
     EXPECT_TRUE(r.boxes.empty()) << c.what;
     EXPECT_EQ(r.lines, Marked(3)) << c.what;
+    EXPECT_EQ(r.facts.onlineSkippedBecause, c.skippedBecause) << c.what;
+    EXPECT_EQ(r.facts.online.has_value(), met) << c.what;
+    if (met) EXPECT_EQ(r.facts.online->state, OnlineState::NoAddress) << c.what;
   }
 }
 
@@ -360,6 +378,9 @@ TEST_F(NetworkStage, SettingsErrorLeavesWithOnlineClosed) {
     EXPECT_EQ(r.lines, Marked(2)) << c.what;
     EXPECT_FALSE(r.captureLeftActive) << c.what << ": capture had not started";
     EXPECT_TRUE(r.boxes.empty()) << c.what;
+    ASSERT_TRUE(r.facts.online) << c.what;
+    EXPECT_EQ(r.facts.online->state, OnlineState::SettingsUnreadable) << c.what;
+    EXPECT_EQ(r.facts.online->reason, c.error) << c.what;
   }
 }
 
@@ -377,6 +398,7 @@ TEST_F(NetworkStage, ProbeErrorLeavesAfterThePortsStep) {
 TEST_F(NetworkStage, PortsAndStatesAsAnswered) {
   probes.open = {42427};
   probes.admin = false;
+  probes.elevated = std::nullopt;
   probes.network = false;
   probes.internet = false;
   probes.flags = 2;  // not delivered: the answer was false
@@ -390,6 +412,13 @@ TEST_F(NetworkStage, PortsAndStatesAsAnswered) {
   EXPECT_EQ(r.section, "<NetWork>" + ports + "<Online>" + Failed({}) + kNoProxyParams + "</Online>" +
                            "<NetAdapters><Adapter0>" + Value("AdapterName", "") + Value("Description", "") +
                            Value("IP", "") + "</Adapter0></NetAdapters></NetWork>");
+  ASSERT_TRUE(r.facts.ports);
+  ASSERT_EQ(r.facts.ports->size(), 4u);
+  EXPECT_TRUE((*r.facts.ports)[3].open && !(*r.facts.ports)[0].open);
+  EXPECT_EQ(r.facts.admin, false);
+  EXPECT_EQ(r.facts.elevated, std::nullopt);
+  EXPECT_EQ(r.facts.networkPresent, false);
+  EXPECT_EQ(r.facts.internet, false);
 }
 
 TEST(ReadProxySettings, RowsToFields) {

@@ -29,6 +29,7 @@ struct ProxyRun {
   std::string report;
   std::vector<std::string> boxes;
   std::vector<std::string> lines;
+  NetworkFacts facts;
 };
 
 ProxyRun RunThroughProxy(const std::string& password) {
@@ -50,7 +51,8 @@ ProxyRun RunThroughProxy(const std::string& password) {
     StageHost host{writer, steps, [](std::uint32_t) {}};
     MachineNetworkProbes probes;
     online::TLMROLCSClient client;
-    RunNetworkStage(host, probes, {true, true, &db}, client, [&](const std::string& t) { r.boxes.push_back(t); });
+    RunNetworkStage(
+        host, probes, {true, true, &db}, client, [&](const std::string& t) { r.boxes.push_back(t); }, r.facts);
   }
   r.report = test::ReadAll("P.xml");
   r.lines = list.lines;
@@ -86,6 +88,10 @@ TEST_F(OnlineThroughProxy, WrongCredentialsGiveOneBoxPerCapturedError) {
     errors.push_back("ConnectionError: " + (*i)[1].str());
   EXPECT_EQ(errors, std::vector<std::string>{"ConnectionError: 401 Unauthorized"});
   EXPECT_EQ(r.boxes, errors);
+  // The findings keep the refusal as the reason the service was not reached.
+  ASSERT_TRUE(r.facts.online);
+  EXPECT_EQ(r.facts.online->state, OnlineState::Unreachable);
+  EXPECT_EQ(r.facts.online->reason, "401 Unauthorized");
   EXPECT_NE(r.report.find("</ConnectionError>\r\n<SYSError>"), std::string::npos);
   EXPECT_NE(r.report.find("</SYSError>\r\n<WSAError>"), std::string::npos);
   EXPECT_EQ(r.report.find(wrong), std::string::npos) << "the proxy password reached the report";

@@ -70,6 +70,7 @@ TEST(ProxySettingsFromStandin, StageReachesTheServiceTheDatabaseNames) {
       return std::vector<bool>(ports.size(), false);
     }
     bool CurrentUserIsAdmin() override { return false; }
+    std::optional<bool> ProcessElevated() override { return std::nullopt; }
     bool NetworkPresent() override { return false; }
     bool InternetConnectionState(std::uint32_t&) override { return false; }
     void GetAdaptersList(TAdaptersStructList& list) override { list.assign(1, TAdaptersStruct{}); }
@@ -78,14 +79,20 @@ TEST(ProxySettingsFromStandin, StageReachesTheServiceTheDatabaseNames) {
   FillProgressList(list, NetworkStepCaptions());
   int current = -1;
   online::TLMROLCSClient client;
+  NetworkFacts facts;
   {
     TTavXMLLogProvider writer("S.xml");
     ProgressSteps steps(list, "Complete", current);
     StageHost host{writer, steps, [](std::uint32_t) {}};
-    RunNetworkStage(host, probes, {true, true, connection.get()}, client, [](const std::string& text) {
-      ADD_FAILURE() << "error box: " << text;
-    });
+    RunNetworkStage(
+        host, probes, {true, true, connection.get()}, client,
+        [](const std::string& text) { ADD_FAILURE() << "error box: " << text; }, facts);
   }
+  ASSERT_TRUE(facts.online);
+  EXPECT_EQ(facts.online->state, OnlineState::Reachable);
+  EXPECT_EQ(facts.online->url, "http://127.0.0.1:" + std::to_string(service.Port) + "/lumaro/LMROLClientServer.dll");
+  ASSERT_TRUE(facts.proxy);
+  EXPECT_FALSE(facts.proxy->useProxy);
   const std::string report = test::ReadAll("S.xml");
   EXPECT_NE(report.find("<Online><Connected>OK</Connected>\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("<LMROLServerAddress>127.0.0.1:" + std::to_string(service.Port) + "</LMROLServerAddress>"),

@@ -1,4 +1,5 @@
 #include "sysinfo/system_info_stage.h"
+#include "sysinfo/windows_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ struct StageRun {
   std::vector<std::string> lines;
   std::vector<std::uint32_t> waits;
   std::string error;
+  SystemFacts facts;
 };
 
 StageRun RunStage(FixedSources& sources, const std::string& file) {
@@ -51,7 +53,7 @@ StageRun RunStage(FixedSources& sources, const std::string& file) {
     ProgressSteps steps(list, "Complete", current);
     StageHost host{writer, steps, [&](std::uint32_t ms) { r.waits.push_back(ms); }};
     try {
-      RunSystemInfoStage(host, sources, nullptr);
+      RunSystemInfoStage(host, sources, nullptr, r.facts);
     } catch (const std::exception& e) {
       r.error = e.what();
     }
@@ -85,6 +87,41 @@ TEST(RunSystemInfoStage, WorkedExampleIsByteExact) {
   EXPECT_EQ(r.lines, (std::vector<std::string>{"OS Version: Complete", "Computer & User Name: Complete",
                                                "CPU: Complete", "Memory: Complete", "HardDrives: Complete"}));
   EXPECT_EQ(r.waits, std::vector<std::uint32_t>{1000});
+  // The findings get the same facts in UTF-8, the sizes as numbers.
+  EXPECT_EQ(r.facts.time, "9.12 2026г 14:5:7:31");
+  EXPECT_EQ(r.facts.computer + "/" + r.facts.user, "CLASSROOM1/teacher");
+  EXPECT_EQ(r.facts.totalPhysBytes, 536330240u);
+  ASSERT_TRUE(r.facts.drives);
+  ASSERT_EQ(r.facts.drives->size(), 1u);
+  EXPECT_EQ((*r.facts.drives)[0].root, "C:\\");
+  EXPECT_EQ((*r.facts.drives)[0].freeMiB, 20000);
+  EXPECT_TRUE((*r.facts.drives)[0].readable);
+}
+
+// The true name comes from CurrentVersion's values, each optional, and the
+// real version call's figures.
+TEST(ReadWindowsFacts, NamesFromTheRegistryFiguresFromTheCall) {
+  TMemoryRegistry registry;
+  registry.SetString(kCurrentVersionKey, "ProductName", "Windows 10 Pro");
+  registry.SetString(kCurrentVersionKey, "EditionID", "Professional");
+  registry.SetString(kCurrentVersionKey, "ReleaseId", "2009");
+  registry.SetString(kCurrentVersionKey, "DisplayVersion", "23H2");
+  WindowsFacts w = ReadWindowsFacts(registry, {10, 0, 22631, true});
+  EXPECT_EQ(w.productName + "|" + w.editionId + "|" + w.displayVersion, "Windows 10 Pro|Professional|23H2");
+  EXPECT_EQ(w.build, 22631u);
+  EXPECT_TRUE(w.is64Bit);
+
+  TMemoryRegistry xp;
+  xp.SetString(kCurrentVersionKey, "ProductName", "Microsoft Windows XP");
+  xp.SetString(kCurrentVersionKey, "CSDVersion", "Service Pack 2");
+  xp.SetInteger(kCurrentVersionKey, "EditionID", 1);  // of the wrong type: left out
+  w = ReadWindowsFacts(xp, {5, 1, 2600, false});
+  EXPECT_EQ(w.productName + "|" + w.editionId + "|" + w.displayVersion, "Microsoft Windows XP||Service Pack 2");
+
+  TMemoryRegistry none;
+  w = ReadWindowsFacts(none, {6, 1, 7601, false});
+  EXPECT_EQ(w.productName + w.editionId + w.displayVersion, "");
+  EXPECT_EQ(w.major * 10 + w.minor, 61u);
 }
 
 TEST(RunSystemInfoStage, NoFixedDriveGivesAnEmptyHardDrives) {
