@@ -31,4 +31,13 @@ bool ReadFileInPieces(const std::string& path,
 bool EnumerateFolder(const std::string& folder,
                      const std::function<void(const std::string& name, std::uint32_t attributes)>& onEntry);
 
+// Writes the whole file anew through a temporary file beside it, flushed to
+// the disk and then renamed over the file: a reader (or a later run after a
+// kill) finds the old contents or the new, never a part. Throws naming the
+// path when it cannot; the temporary file is then gone.
+void ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+// Renames a file, replacing any file of the target name. False when it cannot.
+bool MoveFileReplacing(const std::string& from, const std::string& to);
+
 }  // namespace lmr

@@ -1,10 +1,15 @@
 // POSIX twin of the file-system calls, for the native build. A backslash
 // from the Windows-shaped callers is taken as a separator.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include "common/file_system.h"
 
@@ -17,6 +22,48 @@ std::string Local(std::string path) {
   }
   return path;
 }
+
+// The temporary file of a replacement, removed unless it became the file.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!renamed_) unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool Create() {
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+  }
+  bool WriteAll(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool FlushAndClose() {
+    const bool synced = fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    return synced && closed;
+  }
+  bool RenameTo(const std::string& target) {
+    renamed_ = rename(path_.c_str(), target.c_str()) == 0;
+    return renamed_;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
 
 }  // namespace
 
@@ -56,6 +103,18 @@ bool EnumerateFolder(const std::string& folder,
     onEntry(name, attributes);
   }
   return true;
+}
+
+void ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  const std::string target = Local(path);
+  TemporaryFile temp(target + ".tmp");
+  if (!temp.Create() || !temp.WriteAll(bytes) || !temp.FlushAndClose() || !temp.RenameTo(target)) {
+    throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
+  }
+}
+
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+  return rename(Local(from).c_str(), Local(to).c_str()) == 0;
 }
 
 }  // namespace lmr

@@ -1,5 +1,8 @@
 #include "common/local_time.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "common/text1251.h"
 
 namespace lmr {
@@ -22,6 +25,14 @@ std::string FormatLocalTime(const std::string& format, const LocalTimeParts& t) 
     }
   }
   return out;
+}
+
+std::string FormatIso8601(const LocalTimeParts& t, int utcOffsetMinutes) {
+  const int offset = std::abs(utcOffsetMinutes);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second, utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  return text;
 }
 
 }  // namespace lmr

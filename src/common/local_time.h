@@ -14,6 +14,13 @@ std::string FormatLocalTime(const std::string& format, const LocalTimeParts& t);
 
 LocalTimeParts ReadLocalTime();
 
+// "2026-12-12T23:40:05+03:00": the time with its offset from UTC in minutes
+// (east positive).
+std::string FormatIso8601(const LocalTimeParts& t, int utcOffsetMinutes);
+
+// The local time now with the offset in force now, in that form.
+std::string LocalTimeIso8601();
+
 inline std::string LocalTimeText(const std::string& format) {
   return FormatLocalTime(format, ReadLocalTime());
 }

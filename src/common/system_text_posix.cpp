@@ -35,4 +35,12 @@ LocalTimeParts ReadLocalTime() {
           static_cast<int>(tv.tv_usec / 1000)};
 }
 
+std::string LocalTimeIso8601() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm;
+  localtime_r(&now, &tm);
+  const LocalTimeParts parts{tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+  return FormatIso8601(parts, static_cast<int>(tm.tm_gmtoff / 60));
+}
+
 }  // namespace lmr

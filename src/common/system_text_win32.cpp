@@ -40,4 +40,27 @@ LocalTimeParts ReadLocalTime() {
   return {st.wDay, st.wMonth, st.wYear, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
+std::string LocalTimeIso8601() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  TIME_ZONE_INFORMATION zone;
+  // Bias is UTC minus local time, in minutes; the part in force adds its own.
+  LONG bias = 0;
+  switch (GetTimeZoneInformation(&zone)) {
+    case TIME_ZONE_ID_DAYLIGHT:
+      bias = zone.Bias + zone.DaylightBias;
+      break;
+    case TIME_ZONE_ID_STANDARD:
+      bias = zone.Bias + zone.StandardBias;
+      break;
+    case TIME_ZONE_ID_UNKNOWN:
+      bias = zone.Bias;
+      break;
+    default:
+      break;
+  }
+  return FormatIso8601({st.wDay, st.wMonth, st.wYear, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds},
+                       static_cast<int>(-bias));
+}
+
 }  // namespace lmr
