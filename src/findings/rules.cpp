@@ -456,7 +456,7 @@ const Rule kRules[] = {
      {"Свободное место на диске %s:", "Free space on drive %s:"},
      {"Освободите место на диске %s: удалите ненужные файлы, очистите корзину и временные папки "
       "(Свойства диска → Очистка диска). Без места базы данных SQL Server и их журналы не могут расти, "
-      "и Lumaro перестаёт сохранять данные.",
+      "и «Люмаро» перестаёт сохранять данные.",
       "Free space on drive %s: delete files no longer needed, empty the Recycle Bin and the temporary "
       "folders (drive Properties → Disk Cleanup). Without room the SQL Server databases and their logs "
       "cannot grow, and Lumaro stops saving data."},
@@ -471,7 +471,7 @@ const Rule kRules[] = {
      &DriveRules},
     {"engine.installed",
      {"SQL Server (MSDE) установлен", "SQL Server (MSDE) is installed"},
-     {"Установите SQL Server 2000 или MSDE с дистрибутива Lumaro (экземпляр по умолчанию, MSSQLSERVER) и "
+     {"Установите SQL Server 2000 или MSDE с дистрибутива «Люмаро» (экземпляр по умолчанию, MSSQLSERVER) и "
       "запустите мастер снова.",
       "Install SQL Server 2000 or MSDE from the Lumaro distribution (the default instance, MSSQLSERVER) "
       "and run the wizard again."},
@@ -489,13 +489,13 @@ const Rule kRules[] = {
      {"Служба SQL Server запускается автоматически", "The SQL Server service starts automatically"},
      kNoRemedy,
      {"В свойствах службы MSSQLSERVER (Панель управления → Администрирование → Службы) задайте тип "
-      "запуска «Авто»: иначе после перезагрузки Lumaro не найдёт свои базы данных.",
+      "запуска «Авто»: иначе после перезагрузки «Люмаро» не найдёт свои базы данных.",
       "In the properties of the MSSQLSERVER service (Control Panel → Administrative Tools → Services) "
       "set the startup type to Automatic: otherwise Lumaro finds no databases after a restart."},
      kNoRemedy, &EngineAutoStartRule},
     {"engine.login_mode",
      {"SQL Server принимает логины SQL Server", "SQL Server accepts SQL Server logins"},
-     {"Lumaro входит под логином SQL Server: переключите SQL Server в смешанный режим проверки "
+     {"«Люмаро» входит под логином SQL Server: переключите SQL Server в смешанный режим проверки "
       "подлинности (SQL Server и Windows). В Enterprise Manager: свойства сервера → «Безопасность» → "
       "«SQL Server и Windows». Без Enterprise Manager (MSDE): в реестре, в разделе "
       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\MSSQLServer\\MSSQLServer, задайте параметру LoginMode "
@@ -512,30 +512,30 @@ const Rule kRules[] = {
       "\"SQL Server and Windows\" is selected."},
      &EngineLoginModeRule},
     {"install.server_folder",
-     {"Папка сервера Lumaro", "Lumaro server folder"},
-     {"Укажите на странице 3 папку, в которую установлен сервер Lumaro (в ней лежит DbEngine.ini), и "
+     {"Папка сервера «Люмаро»", "Lumaro server folder"},
+     {"Укажите на странице 3 папку, в которую установлен сервер «Люмаро» (в ней лежит DbEngine.ini), и "
       "запустите мастер снова. Если сервер не установлен, установите его.",
       "On page 3 give the folder the Lumaro server is installed in (the one holding DbEngine.ini) and run "
       "the wizard again. If the server is not installed, install it."},
      kNoRemedy, kNoRemedy, &ServerFolderRule},
     {"install.client_folder",
-     {"Папка клиента Lumaro", "Lumaro client folder"},
-     {"Укажите на странице 3 папку, в которую установлен клиент Lumaro, и запустите мастер снова. Если "
+     {"Папка клиента «Люмаро»", "Lumaro client folder"},
+     {"Укажите на странице 3 папку, в которую установлен клиент «Люмаро», и запустите мастер снова. Если "
       "клиент не установлен, установите его.",
       "On page 3 give the folder the Lumaro client is installed in and run the wizard again. If the "
       "client is not installed, install it."},
      kNoRemedy, kNoRemedy, &ClientFolderRule},
     {"install.config",
      {"Файл настроек DbEngine.ini", "Configuration file DbEngine.ini"},
-     {"В папке сервера нет DbEngine.ini: проверьте, что на странице 3 указана папка сервера Lumaro, а не "
-      "клиента; если файла нет и там, переустановите сервер Lumaro.",
+     {"В папке сервера нет DbEngine.ini: проверьте, что на странице 3 указана папка сервера «Люмаро», а не "
+      "клиента; если файла нет и там, переустановите сервер «Люмаро».",
       "The server folder has no DbEngine.ini: check that page 3 names the Lumaro server folder, not the "
       "client's; if the file is missing there too, reinstall the Lumaro server."},
      kNoRemedy, kNoRemedy, &ConfigRule},
     {"install.content.tav",
      {"Папка содержимого (LocateFiles)", "Content folder (LocateFiles)"},
      {"Папка, которую DbEngine.ini называет в LocateFiles, должна существовать: восстановите её (например, "
-      "с диска содержимого Lumaro) или исправьте путь в DbEngine.ini.",
+      "с диска содержимого «Люмаро») или исправьте путь в DbEngine.ini.",
       "The folder DbEngine.ini names in LocateFiles must exist: restore it (e.g. from the Lumaro content "
       "disc) or correct the path in DbEngine.ini."},
      {"На диске с папкой содержимого мало места: освободите место или перенесите содержимое на диск "
@@ -556,7 +556,7 @@ const Rule kRules[] = {
      kNoRemedy, [](const RunFacts& r) { return ContentRule(r, &InstallFacts::schoolContent); }},
     {"install.media_control",
      {"Компонент воспроизведения axTavMedia зарегистрирован", "The media control axTavMedia is registered"},
-     {"Переустановите клиент Lumaro от имени администратора: установка копирует и регистрирует компонент.",
+     {"Переустановите клиент «Люмаро» от имени администратора: установка копирует и регистрирует компонент.",
       "Reinstall the Lumaro client as an administrator: its setup copies and registers the control."},
      kNoRemedy, kNoRemedy, &MediaControlRule},
     {"db.master",
@@ -571,16 +571,16 @@ const Rule kRules[] = {
     {"db.exists.",
      {"База данных %s существует", "Database %s exists"},
      {"На сервере нет базы данных %s, названной в DbEngine.ini: восстановите её из резервной копии или "
-      "установите заново с дистрибутива Lumaro; если имя в DbEngine.ini неверно, исправьте его.",
+      "установите заново с дистрибутива «Люмаро»; если имя в DbEngine.ini неверно, исправьте его.",
       "The server has no database %s, which DbEngine.ini names: restore it from a backup or install it "
       "again from the Lumaro distribution; if the name in DbEngine.ini is wrong, correct it."},
      kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &ExistsOutcome); }},
     {"db.exists",
-     {"Базы данных Lumaro существуют", "The Lumaro databases exist"},
+     {"Базы данных «Люмаро» существуют", "The Lumaro databases exist"},
      kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
     {"db.connect.",
      {"Подключение к базе %s под логином Lumaro", "Connection to %s under the Lumaro login"},
-     {"Lumaro не может открыть базу %s под своим логином. Проверьте в Enterprise Manager, что логин "
+     {"«Люмаро» не может открыть базу %s под своим логином. Проверьте в Enterprise Manager, что логин "
       "Lumaro существует и не отключён; если базу восстановили с другого сервера, свяжите её пользователя "
       "с логином: USE [%s]; EXEC sp_change_users_login 'Auto_Fix', 'Lumaro'. Причина выше — текст "
       "драйвера.",
@@ -590,7 +590,7 @@ const Rule kRules[] = {
       "driver's text."},
      kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &ConnectOutcome); }},
     {"db.connect",
-     {"Подключение к базам Lumaro", "Connections to the Lumaro databases"},
+     {"Подключение к базам «Люмаро»", "Connections to the Lumaro databases"},
      kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
     {"db.owner.",
      {"Владелец базы %s — логин Lumaro", "Database %s is owned by the Lumaro login"},
@@ -600,16 +600,16 @@ const Rule kRules[] = {
       "USE [%s]; EXEC sp_changedbowner 'Lumaro'."},
      kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &OwnerOutcome); }},
     {"db.owner",
-     {"Владелец баз Lumaro", "Owner of the Lumaro databases"},
+     {"Владелец баз «Люмаро»", "Owner of the Lumaro databases"},
      kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
     {"db.objects.func",
-     {"Функции базы Lumaro по списку DBObjects_Func.txt", "Lumaro database functions against DBObjects_Func.txt"},
+     {"Функции базы «Люмаро» по списку DBObjects_Func.txt", "Lumaro database functions against DBObjects_Func.txt"},
      {"Список функций не прочитан (причина выше — текст драйвера): проверьте базу под SA командой "
       "DBCC CHECKDB и запустите мастер снова.",
       "The list of functions could not be read (the reason above is the driver's text): check the "
       "database as SA with DBCC CHECKDB and run the wizard again."},
      {"В базе есть функции, которых нет в эталонном списке: обычно база другой версии, чем программа. "
-      "Обновите базу и программу до одной версии установкой Lumaro; если версии совпадают, пришлите "
+      "Обновите базу и программу до одной версии установкой «Люмаро»; если версии совпадают, пришлите "
       "отчёт в поддержку.",
       "The database has functions the reference list lacks: usually the database is of another version "
       "than the program. Bring both to one version with the Lumaro setup; if the versions match, send "
@@ -620,13 +620,13 @@ const Rule kRules[] = {
       "LMRTSWizard.exe (or deal with the reason above) and run the wizard again."},
      [](const RunFacts& r) { return ObjectListRule(r, "Func"); }},
     {"db.objects.proc",
-     {"Процедуры базы Lumaro по списку DBObjects_Proc.txt", "Lumaro database procedures against DBObjects_Proc.txt"},
+     {"Процедуры базы «Люмаро» по списку DBObjects_Proc.txt", "Lumaro database procedures against DBObjects_Proc.txt"},
      {"Список процедур не прочитан (причина выше — текст драйвера): проверьте базу под SA командой "
       "DBCC CHECKDB и запустите мастер снова.",
       "The list of procedures could not be read (the reason above is the driver's text): check the "
       "database as SA with DBCC CHECKDB and run the wizard again."},
      {"В базе есть процедуры, которых нет в эталонном списке: обычно база другой версии, чем программа. "
-      "Обновите базу и программу до одной версии установкой Lumaro; если версии совпадают, пришлите "
+      "Обновите базу и программу до одной версии установкой «Люмаро»; если версии совпадают, пришлите "
       "отчёт в поддержку.",
       "The database has procedures the reference list lacks: usually the database is of another version "
       "than the program. Bring both to one version with the Lumaro setup; if the versions match, send "
@@ -637,13 +637,13 @@ const Rule kRules[] = {
       "LMRTSWizard.exe (or deal with the reason above) and run the wizard again."},
      [](const RunFacts& r) { return ObjectListRule(r, "Proc"); }},
     {"db.objects.table",
-     {"Таблицы базы Lumaro по списку DBObjects_Table.txt", "Lumaro database tables against DBObjects_Table.txt"},
+     {"Таблицы базы «Люмаро» по списку DBObjects_Table.txt", "Lumaro database tables against DBObjects_Table.txt"},
      {"Список таблиц не прочитан (причина выше — текст драйвера): проверьте базу под SA командой "
       "DBCC CHECKDB и запустите мастер снова.",
       "The list of tables could not be read (the reason above is the driver's text): check the database "
       "as SA with DBCC CHECKDB and run the wizard again."},
      {"В базе есть таблицы, которых нет в эталонном списке: обычно база другой версии, чем программа. "
-      "Обновите базу и программу до одной версии установкой Lumaro; если версии совпадают, пришлите "
+      "Обновите базу и программу до одной версии установкой «Люмаро»; если версии совпадают, пришлите "
       "отчёт в поддержку.",
       "The database has tables the reference list lacks: usually the database is of another version than "
       "the program. Bring both to one version with the Lumaro setup; if the versions match, send the "
@@ -656,7 +656,7 @@ const Rule kRules[] = {
     {"net.admin",
      {"Права администратора", "Administrator rights"},
      kNoRemedy,
-     {"Запускайте мастер и установку Lumaro под учётной записью из группы «Администраторы», а в Windows "
+     {"Запускайте мастер и установку «Люмаро» под учётной записью из группы «Администраторы», а в Windows "
       "Vista и новее — через «Запуск от имени администратора» (правая кнопка мыши на файле).",
       "Run the wizard and the Lumaro setup under an account in the Administrators group, and on Windows "
       "Vista and later through \"Run as administrator\" (right-click the file)."},
@@ -671,22 +671,22 @@ const Rule kRules[] = {
     {"net.internet",
      {"Подключение к интернету", "Internet connection"},
      kNoRemedy,
-     {"Windows не видит подключения к интернету, и онлайн-сервис Lumaro будет недоступен. Откройте любой "
-      "сайт в браузере; если в школе интернет идёт через прокси, проверьте его настройки в Lumaro.",
+     {"Windows не видит подключения к интернету, и онлайн-сервис «Люмаро» будет недоступен. Откройте любой "
+      "сайт в браузере; если в школе интернет идёт через прокси, проверьте его настройки в «Люмаро».",
       "Windows sees no internet connection, so the Lumaro online service cannot be reached. Open any web "
       "site in a browser; if the school reaches the internet through a proxy, check its settings in "
       "Lumaro."},
      kNoRemedy, &InternetRule},
     {"net.ports",
-     {"Локальные порты Lumaro", "Lumaro local ports"},
+     {"Локальные порты «Люмаро»", "Lumaro local ports"},
      kNoRemedy, kNoRemedy, kNoRemedy, &PortsRule},
     {"net.proxy",
-     {"Прокси-сервер в настройках Lumaro", "Proxy in the Lumaro settings"},
+     {"Прокси-сервер в настройках «Люмаро»", "Proxy in the Lumaro settings"},
      kNoRemedy, kNoRemedy, kNoRemedy, &ProxyRule},
     {"online.service",
-     {"Онлайн-сервис Lumaro доступен", "The Lumaro online service can be reached"},
-     {"Проверьте подключение к интернету и настройки прокси в Lumaro (адрес, порт, пользователь и пароль). "
-      "По причине выше: 407 — прокси не принял учётные данные; 404 — в базе Lumaro неверный адрес "
+     {"Онлайн-сервис «Люмаро» доступен", "The Lumaro online service can be reached"},
+     {"Проверьте подключение к интернету и настройки прокси в «Люмаро» (адрес, порт, пользователь и пароль). "
+      "По причине выше: 407 — прокси не принял учётные данные; 404 — в базе «Люмаро» неверный адрес "
       "сервиса; «no answer» или «refused» — соединение не пропускает брандмауэр или прокси.",
       "Check the internet connection and the proxy settings in Lumaro (address, port, user and password). "
       "From the reason above: 407 - the proxy refused the credentials; 404 - the Lumaro database holds a "

@@ -42,7 +42,7 @@ struct StageName {
 const StageName kStageNames[] = {
     {"system", "Система", "System"},
     {"engine", "SQL Server", "SQL Server engine"},
-    {"installation", "Установка Lumaro", "Lumaro installation"},
+    {"installation", "Установка «Люмаро»", "Lumaro installation"},
     {"database", "Базы данных", "Databases"},
     {"network", "Сеть", "Network"},
 };
@@ -247,7 +247,7 @@ std::string Header(const RunSummary& run) {
   const MachineSummary& m = run.machine;
   const std::string memory = m.memoryMiB ? std::to_string(m.memoryMiB) + " МиБ / MiB" : "";
   std::string out = "<div class=\"product\">LMRTSWizard " + Html(run.version) + "</div>\n<h1>" +
-                    Both("Результаты проверки рабочего места Lumaro", "Lumaro workstation check") + "</h1>\n";
+                    Both("Результаты проверки рабочего места «Люмаро»", "Lumaro workstation check") + "</h1>\n";
   out += "<table class=\"machine\">\n";
   out += "<tr><th>" + Label("Компьютер", "Computer") + "</th><td>" + Html(m.computer) + "</td><th>" +
          Label("Записано", "Written") + "</th><td>" + ReadableTime(run.written) + "</td></tr>\n";

@@ -63,6 +63,11 @@ struct RuleCase {
 
 void Nothing(RunFacts&) {}
 
+void EngineNotInstalled(RunFacts& r) {
+  r.engine.facts = EngineFacts();
+  r.engine.facts.installed = false;
+}
+
 const RuleCase kRuleCases[] = {
     // system
     {"system.windows", Verdict::Info, "Windows 10 Pro 22H2, build 19045, 64-bit", &Nothing},
@@ -89,7 +94,7 @@ const RuleCase kRuleCases[] = {
      [](RunFacts& r) { (*r.system.facts.drives)[0] = {"C:\\", 0, 0, false}; }},
     // engine
     {"engine.installed", Verdict::Ok, "installed", &Nothing},
-    {"engine.installed", Verdict::Error, "not installed", [](RunFacts& r) { r.engine.facts = {false}; }},
+    {"engine.installed", Verdict::Error, "not installed", &EngineNotInstalled},
     {"engine.installed", Verdict::NotChecked, "the engine stage did not run", [](RunFacts& r) { r.engine = {}; }},
     {"engine.running", Verdict::Ok, "Running", &Nothing},
     {"engine.running", Verdict::Error, "Stop",
@@ -97,10 +102,10 @@ const RuleCase kRuleCases[] = {
        r.engine.facts.running = false;
        r.engine.facts.state = "Stop";
      }},
-    {"engine.running", Verdict::NotChecked, "not installed", [](RunFacts& r) { r.engine.facts = {false}; }},
+    {"engine.running", Verdict::NotChecked, "not installed", &EngineNotInstalled},
     {"engine.autostart", Verdict::Ok, "automatic", &Nothing},
     {"engine.autostart", Verdict::Warning, "does not start", [](RunFacts& r) { r.engine.facts.autoStart = false; }},
-    {"engine.autostart", Verdict::NotChecked, "not installed", [](RunFacts& r) { r.engine.facts = {false}; }},
+    {"engine.autostart", Verdict::NotChecked, "not installed", &EngineNotInstalled},
     {"engine.login_mode", Verdict::Ok, "Mixed", &Nothing},
     {"engine.login_mode", Verdict::Error, "SQL Server login",
      [](RunFacts& r) {
@@ -112,7 +117,7 @@ const RuleCase kRuleCases[] = {
        r.engine.facts.sqlLoginsAllowed.reset();
        r.engine.facts.loginModeText = "Error";
      }},
-    {"engine.login_mode", Verdict::NotChecked, "not installed", [](RunFacts& r) { r.engine.facts = {false}; }},
+    {"engine.login_mode", Verdict::NotChecked, "not installed", &EngineNotInstalled},
     // installation
     {"install.server_folder", Verdict::Ok, "C:\\Lumaro\\Server", &Nothing},
     {"install.server_folder", Verdict::Error, "does not exist",
@@ -171,7 +176,7 @@ const RuleCase kRuleCases[] = {
      }},
     {"db.master", Verdict::NotChecked, "the SQL Server engine is not installed",
      [](RunFacts& r) {
-       r.engine.facts = {false};
+       EngineNotInstalled(r);
        r.database.facts = {};
      }},
     {"db.master", Verdict::NotChecked, "the engine stage did not run",
