@@ -1,7 +1,8 @@
 #!/bin/bash
 # The support guides say what the code does: the port finding is read by a
 # listener within the probe's own bound, the administrator finding as
-# membership, and both list the deliberate behaviours.
+# membership, the findings' thresholds are those of src/findings/thresholds.h,
+# and both list the deliberate behaviours.
 #   check-guides.sh SOURCE-ROOT
 set -uo pipefail
 root="$1"
@@ -10,6 +11,20 @@ fail() { echo "FAIL: $*"; failed=1; }
 ms=$(sed -n 's/.*kPortProbeBoundMs = \([0-9]*\);.*/\1/p' "$root/src/common/bounds.h")
 [ -n "$ms" ] || fail "no port probe bound in src/common/bounds.h"
 bound="$((ms / 1000)) "
+threshold() {  # NAME: its number in src/findings/thresholds.h
+  local n
+  n=$(sed -n "s/.*constexpr .* $1 = \([0-9]*\);.*/\1/p" "$root/src/findings/thresholds.h")
+  [ -n "$n" ] || fail "no $1 in src/findings/thresholds.h"
+  echo "${n:-0}"
+}
+size() {  # MIB GIB-WORD MIB-WORD: whole gibibytes in the first word, else mebibytes
+  if [ $(($1 % 1024)) = 0 ]; then echo "$(($1 / 1024)) $2"; else echo "$1 $3"; fi
+}
+driveError=$(threshold kDriveFreeErrorMiB)
+driveWarning=$(threshold kDriveFreeWarningMiB)
+drivePercent=$(threshold kDriveFreeWarningPercent)
+contentWarning=$(threshold kContentDriveFreeWarningMiB)
+shown=$(threshold kMissingObjectsShown)
 check() {  # GUIDE: the section header, then texts it must hold, "!" before texts it must not
   local guide="$root/docs/$1"; shift
   local text
@@ -26,11 +41,17 @@ check support-guide.en.txt "Deliberate behaviours ---" "127.0.0.1 at that port w
   "not a member of the Administrators group" "membership, not elevation" \
   "Ports by listener" "Memory over 4 GiB" "Element names made valid" "Control characters replaced" \
   "keeps the service's port through a proxy" "Chunk extensions" "Bounded waits" "port probe ${bound}s" \
-  "!could be started" "!ran without administrator rights"
+  "!could be started" "!ran without administrator rights" \
+  "Finding ids and verdicts ---" "error below $(size "$driveError" GiB MiB) free" \
+  "warning below $(size "$driveWarning" GiB MiB) free or below ${drivePercent} % of the drive free" \
+  "warning when its drive has below $(size "$contentWarning" GiB MiB) free" "first ${shown} names"
 check support-guide.ru.txt "Намеренное поведение ---" "За ${bound}с никто не принял подключение" \
   "не входит в группу «Администраторы»" "членство, а не повышенные права" \
   "Порты по слушателю" "Память больше 4 ГиБ" "Имена элементов исправляются" "Управляющие символы заменяются" \
   "Запрос через прокси сохраняет порт сервиса" "Расширения блоков" "Ограниченные ожидания" \
-  "проверка порта ${bound}с" "!удалось начать" "!запущен без прав администратора"
+  "проверка порта ${bound}с" "!удалось начать" "!запущен без прав администратора" \
+  "Коды проверок и вердикты ---" "ошибка, если свободно меньше $(size "$driveError" ГиБ МиБ)" \
+  "предупреждение, если свободно меньше $(size "$driveWarning" ГиБ МиБ) или меньше ${drivePercent} % диска" \
+  "предупреждение, если на её диске свободно меньше $(size "$contentWarning" ГиБ МиБ)" "первые ${shown} имён"
 [ $failed = 0 ] && echo "ok: the guides agree with the code"
 exit $failed
