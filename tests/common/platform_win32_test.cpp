@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "common/control_tree_win32.h"
+#include "common/file_system.h"
 #include "common/system_text.h"
 #include "common/wait_pumping.h"
+#include "common/wide_win32.h"
 
 namespace lmr {
 namespace {
@@ -77,6 +79,35 @@ TEST(BusyGuardWin32, RealWindowsKeepTheirEarlierState) {
   for (HWND h : {top, panel, a}) EXPECT_TRUE(IsWindowEnabled(h));
   EXPECT_FALSE(IsWindowEnabled(b));
   DestroyWindow(top);
+}
+
+std::string ReadWhole(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<cannot open>";
+  char buffer[256];
+  DWORD n = 0;
+  ReadFile(h, buffer, sizeof buffer, &n, nullptr);
+  CloseHandle(h);
+  return std::string(buffer, n);
+}
+
+TEST(FileSystemWin32, ReplacesAFileWhoseNameWindows1251CannotHold) {
+  wchar_t temp[MAX_PATH] = {0};
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  // Greek and Japanese letters: the A calls would turn them into "?".
+  const std::wstring folder = std::wstring(temp) + L"lmr-\u0395\u03bb\u65e5-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring file = folder + L"\\\u0424\u03a6.json";
+  ReplaceFileContents(PathFromWide(file), "the first, longer contents");
+  ReplaceFileContents(PathFromWide(file), "second");
+  EXPECT_EQ(ReadWhole(file), "second");
+  EXPECT_EQ(GetFileAttributesW((file + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  const std::wstring moved = folder + L"\\previous.json";
+  EXPECT_TRUE(MoveFileReplacing(PathFromWide(file), PathFromWide(moved)));
+  EXPECT_EQ(ReadWhole(moved), "second");
+  EXPECT_FALSE(MoveFileReplacing(PathFromWide(file), PathFromWide(moved)));
+  DeleteFileW(moved.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

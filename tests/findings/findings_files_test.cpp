@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -57,6 +58,9 @@ TEST(FindingsFiles, AFirstRunWritesBothFilesWholeAndNothingElse) {
   const std::optional<JsonValue> json = ParseJson(ReadAll(files.JsonPath()));
   ASSERT_TRUE(json);
   EXPECT_FALSE(json->Member("complete")->boolean);
+  EXPECT_TRUE(std::regex_match(*json->StringMember("written"),
+                               std::regex(R"(20\d\d-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:[0-5]\d)")))
+      << *json->StringMember("written");
   EXPECT_EQ(json->Member("findings")->items.size(), written.size());
   EXPECT_EQ(json->Member("previous")->kind, JsonValue::Kind::Null);
   EXPECT_NE(ReadAll(files.HtmlPath()).find("data-id=\"online.service\""), std::string::npos);
