@@ -191,13 +191,14 @@ double stagePrivateMiB = 0;  // the most private bytes seen inside any stage run
 // The stage as the window runs it, but without its closing one-second wait.
 Span StageRun(const std::string& folder, const std::string& report) {
   lmr::InstallationResult result;
+  lmr::InstallFacts facts;
   const auto sources = std::make_shared<SampledSources>();
   const Clock start = Now();
   {
     lmr::TTavXMLLogProvider writer(report);
     lmr::NoProgressList steps;
     lmr::StageHost host{writer, steps, [](std::uint32_t) {}};
-    lmr::RunInstallationStage(host, folder, "", sources, result);
+    lmr::RunInstallationStage(host, folder, "", sources, result, facts);
   }
   const Span span = Between(start, Now());
   stagePrivateMiB = std::max(stagePrivateMiB, sources->mostPrivateMiB);

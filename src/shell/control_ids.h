@@ -25,6 +25,8 @@ enum ControlId {
   ID_lbNetWorkAnalysProgress = 601,
   ID_bsSkinButton5 = 602,
   ID_bsSkinButton6 = 603,
+  ID_lblFindingsCounts = 604,  // shown when the network stage has run
+  ID_btnOpenSummary = 605,
 };
 
 }  // namespace lmr

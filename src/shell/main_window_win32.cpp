@@ -22,6 +22,7 @@
 #include "database/password_prompt_win32.h"
 #include "engine/engine_probes.h"
 #include "engine/engine_stage.h"
+#include "findings/finding_counts.h"
 #include "install/installation_sources_win32.h"
 #include "install/installation_stage.h"
 #include "network/machine_network_probes_win32.h"
@@ -118,6 +119,9 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
     FillProgressList(systemList, SystemStepCaptions());
     ReportWriter = std::make_unique<TTavXMLLogProvider>(ReportFileName());
     OnlineClient = std::make_unique<online::TLMROLCSClient>();
+    findings_ = std::make_unique<FindingsFiles>(ReportFileName());
+    findings_->StartRun();
+    WriteFindings();
     crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter);
   } catch (...) {
     // This object is about to be freed: its window must go first, or the
@@ -200,9 +204,12 @@ void TfmMain::CreateControls() {
   Add(tsLMRNetWorkOptions, L"LISTBOX", "", list | WS_DISABLED, 8, 32, 377, 121, ID_lbNetWorkAnalysProgress);
   Add(tsLMRNetWorkOptions, L"BUTTON", "Закрыть", button, 224, 159, 75, 25, ID_bsSkinButton6);
   Add(tsLMRNetWorkOptions, L"BUTTON", "Начать", button, 312, 159, 75, 25, ID_bsSkinButton5);
-  // The gauge and "Закрыть" stay hidden when their page shows, until their
-  // own rule shows them; they go with their page like every other control.
-  shownByRule_ = {gauge, Item(ID_bsSkinButton6)};
+  Add(tsLMRNetWorkOptions, L"STATIC", "", SS_LEFTNOWORDWRAP, 8, 136, 377, 17, ID_lblFindingsCounts);
+  Add(tsLMRNetWorkOptions, L"BUTTON", "Открыть сводку", button, 8, 159, 120, 25, ID_btnOpenSummary);
+  // The gauge, "Закрыть" and the summary stay hidden when their page shows,
+  // until their own rule shows them; they go with their page like every
+  // other control.
+  shownByRule_ = {gauge, Item(ID_bsSkinButton6), Item(ID_lblFindingsCounts), Item(ID_btnOpenSummary)};
 }
 
 void TfmMain::ShowPage(Page page) {
@@ -249,7 +256,7 @@ StageHost TfmMain::Host(int listId, const char* mark) {
   return StageHost{*ReportWriter, *steps_, &WaitPumping};
 }
 
-bool TfmMain::RunGuarded(const std::function<void()>& stage) {
+bool TfmMain::RunGuarded(const std::function<void()>& stage, StageState& state, std::string& error) {
   // A click that reaches a disabled button while a stage runs (a posted
   // message, not a person) must not start a stage inside the running one.
   if (busy_) return false;
@@ -261,44 +268,91 @@ bool TfmMain::RunGuarded(const std::function<void()>& stage) {
   WindowControl window(hwnd_);
   DisableControlTree(window);
   const StageOutcome outcome = RunCatching(stage);
+  state = outcome.completed ? StageState::Done : StageState::Error;
+  error = outcome.completed ? std::string() : Cp1251ToUtf8(outcome.message);
+  WriteFindings();
   RestoreControlTree(window);
   if (!outcome.completed) MessageBoxW(hwnd_, Wide(outcome.message).c_str(), L"LMRTSWizard", MB_OK | MB_ICONERROR);
   return outcome.completed;
 }
 
+void TfmMain::WriteFindings() {
+  try {
+    lastFindings_ = findings_->Write(Facts);
+    findingsError_.clear();
+  } catch (const std::exception& e) {
+    findingsError_ = e.what();
+  }
+}
+
+void TfmMain::ShowFindingsSummary() {
+  const std::string line = findingsError_.empty() ? CountsLine(lastFindings_)
+                                                  : "Сводка не записана: " + Cp1251ToUtf8(findingsError_);
+  SetWindowTextW(Item(ID_lblFindingsCounts), W(line.c_str()).c_str());
+  // The list gives up its last lines to the summary's line.
+  SetWindowPos(Item(ID_lbNetWorkAnalysProgress), nullptr, 0, 0, 377, 100, SWP_NOMOVE | SWP_NOZORDER);
+  ShowWindow(Item(ID_lblFindingsCounts), SW_SHOW);
+  ShowWindow(Item(ID_btnOpenSummary), findingsError_.empty() ? SW_SHOW : SW_HIDE);
+}
+
+void TfmMain::OpenSummary() {
+  const std::wstring page = WidePath(findings_->HtmlPath());
+  wchar_t full[MAX_PATH * 2] = {0};
+  const DWORD n = GetFullPathNameW(page.c_str(), MAX_PATH * 2, full, nullptr);
+  const std::wstring target = n > 0 && n < MAX_PATH * 2 ? std::wstring(full) : page;
+  // Above 32 is success; anything else means no program opens the page.
+  const auto rc = reinterpret_cast<INT_PTR>(ShellExecuteW(hwnd_, L"open", target.c_str(), nullptr, nullptr,
+                                                          SW_SHOWNORMAL));
+  if (rc <= 32) {
+    const std::wstring text = W("Не удалось открыть сводку:") + L"\n" + target;
+    MessageBoxW(hwnd_, text.c_str(), L"LMRTSWizard", MB_OK | MB_ICONWARNING);
+  }
+}
+
 void TfmMain::RunSystemInfoStage() {
   StageHost host = Host(ID_lbSysAnalysProgress, "Complete");
   SystemInfoSources sources;
-  lmr::RunSystemInfoStage(host, sources, [this](const std::string& text, const std::string& caption) {
-    MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONWARNING);
-  });
+  Facts.system.facts = {};
+  lmr::RunSystemInfoStage(
+      host, sources,
+      [this](const std::string& text, const std::string& caption) {
+        MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONWARNING);
+      },
+      Facts.system.facts);
 }
 
 void TfmMain::RunEngineStage() {
   StageHost host = Host(ID_lbMSDEAnalysProgress, "Complite");
-  lmr::RunEngineStage(host, MachineRegistry(), MachineLibraryLoader(), MachinePlatformId(), EngineRunning);
+  Facts.engine.facts = {};
+  lmr::RunEngineStage(host, MachineRegistry(), MachineLibraryLoader(), MachinePlatformId(), EngineRunning,
+                      Facts.engine.facts);
 }
 
 void TfmMain::RunInstallationStage() {
   NoProgressList noSteps;
   StageHost host{*ReportWriter, noSteps, &WaitPumping};
+  Facts.installation.facts = {};
   lmr::RunInstallationStage(host, FolderText(Item(ID_edtLMRDestServer)), FolderText(Item(ID_edtLMRDestClient)),
-                            std::make_shared<TMachineInstallationSources>(), Installation);
+                            std::make_shared<TMachineInstallationSources>(), Installation, Facts.installation.facts);
 }
 
 void TfmMain::RunDatabaseStage() {
   StageHost host = Host(ID_lbLMRMSDEAnalysProgress, "Complete");
   SaPasswordDialog prompt(hwnd_);
-  lmr::RunDatabaseStage(host, EngineRunning, Installation, &CreateBoundedOdbcConnection, prompt, ProductConnection);
+  Facts.database.facts = {};
+  lmr::RunDatabaseStage(host, EngineRunning, Installation, &CreateBoundedOdbcConnection, prompt, ProductConnection,
+                        Facts.database.facts);
 }
 
 void TfmMain::RunNetworkStage() {
   StageHost host = Host(ID_lbNetWorkAnalysProgress, "Complete");
   MachineNetworkProbes probes;
   const NetworkStageInputs inputs{EngineRunning, Installation.ServerConfigFound, ProductConnection.get()};
-  lmr::RunNetworkStage(host, probes, inputs, *OnlineClient, [this](const std::string& text) {
-    MessageBoxW(hwnd_, Wide(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
-  });
+  Facts.network.facts = {};
+  lmr::RunNetworkStage(
+      host, probes, inputs, *OnlineClient,
+      [this](const std::string& text) { MessageBoxW(hwnd_, Wide(text).c_str(), L"Error", MB_OK | MB_ICONERROR); },
+      Facts.network.facts);
 }
 
 void TfmMain::BrowseFolder(int editId) {
@@ -343,23 +397,32 @@ void TfmMain::DrawButton(const DRAWITEMSTRUCT& item) {
 void TfmMain::OnCommand(int id, int code) {
   switch (id) {
     case ID_bsSkinButton2:
-      if (RunGuarded([this] { RunSystemInfoStage(); })) ShowPage(tsMSDEInstall);
+      if (RunGuarded([this] { RunSystemInfoStage(); }, Facts.system.state, Facts.system.error))
+        ShowPage(tsMSDEInstall);
       break;
     case ID_bsSkinButton3:
-      if (RunGuarded([this] { RunEngineStage(); })) ShowPage(tsLumaroInstall);
+      if (RunGuarded([this] { RunEngineStage(); }, Facts.engine.state, Facts.engine.error))
+        ShowPage(tsLumaroInstall);
       break;
     case ID_btnSysAnalys:
-      if (RunGuarded([this] { RunInstallationStage(); })) ShowPage(tsLMRMSDEConfiguration);
+      if (RunGuarded([this] { RunInstallationStage(); }, Facts.installation.state, Facts.installation.error))
+        ShowPage(tsLMRMSDEConfiguration);
       break;
     case ID_bsSkinButton4:
-      if (RunGuarded([this] { RunDatabaseStage(); })) ShowPage(tsLMRNetWorkOptions);
+      if (RunGuarded([this] { RunDatabaseStage(); }, Facts.database.state, Facts.database.error))
+        ShowPage(tsLMRNetWorkOptions);
       break;
     case ID_bsSkinButton5:
-      if (RunGuarded([this] { RunNetworkStage(); })) {
+      if (RunGuarded([this] { RunNetworkStage(); }, Facts.network.state, Facts.network.error)) {
         EnableWindow(Item(ID_bsSkinButton5), FALSE);
         ShowWindow(Item(ID_bsSkinButton6), SW_SHOW);
         EnableWindow(Item(ID_bsSkinButton6), TRUE);
       }
+      // Once the network stage has run, the findings are complete either way.
+      if (Facts.network.state != StageState::NotRun) ShowFindingsSummary();
+      break;
+    case ID_btnOpenSummary:
+      OpenSummary();
       break;
     case ID_bsSkinButton6:
       DestroyWindow(hwnd_);

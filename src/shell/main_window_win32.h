@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "database/db_connection.h"
+#include "findings/facts.h"
+#include "findings/findings_files.h"
 #include "install/installation_stage.h"
 #include "online/lmr_olcs_client.h"
 #include "report/xml_log_provider.h"
@@ -46,7 +48,13 @@ class TfmMain {
   void OnCommand(int id, int code);
   void OnPageShown(Page page);
   // Runs a stage in the busy guard; an error keeps the page and is shown.
-  bool RunGuarded(const std::function<void()>& stage);
+  // How it ended goes into the findings, which are written before any box.
+  bool RunGuarded(const std::function<void()>& stage, StageState& state, std::string& error);
+  // Rewrites the findings beside the report; a failure to write them is
+  // shown on the last page but never stops a stage.
+  void WriteFindings();
+  void ShowFindingsSummary();
+  void OpenSummary();
   void BrowseFolder(int editId);
   void DrawButton(const DRAWITEMSTRUCT& item);
   StageHost Host(int listId, const char* mark);
@@ -82,6 +90,11 @@ class TfmMain {
   std::unique_ptr<TTavXMLLogProvider> ReportWriter;
   // Created right after the report writer and freed right after it.
   std::unique_ptr<online::TLMROLCSClient> OnlineClient;
+  // What the stages found, for the findings beside the report.
+  RunFacts Facts;
+  std::unique_ptr<FindingsFiles> findings_;
+  std::vector<Finding> lastFindings_;
+  std::string findingsError_;  // why the findings could not be written, if so
   // Closes the report if the program crashes; lives no longer than the writer.
   std::unique_ptr<CrashGuard> crashGuard_;
 };

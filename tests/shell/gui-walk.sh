@@ -116,6 +116,8 @@ line 501 1 Check Exist Lumaro DataBases:
 visible 601 1
 count 601 3
 visible 603 0
+visible 604 0
+visible 605 0
 enabled 602 1
 CMD
 
@@ -128,6 +130,23 @@ enabled 602 0
 visible 603 1
 enabled 603 1
 text 603 Закрыть
+visible 605 1
+enabled 605 1
+text 605 Открыть сводку
+CMD
+
+# The summary line says what the findings written beside the report count.
+counts=$(python3 - <<'PY'
+import json
+c = json.load(open("LMRTSWizard.findings.json", encoding="utf-8"))["counts"]
+line = "Ошибок: %d, предупреждений: %d" % (c["error"], c["warning"])
+print(line + (", не проверено: %d" % c["not_checked"] if c["not_checked"] else ""))
+PY
+) || fail "findings file after the network stage"
+drive page5-summary <<CMD
+wait-window
+visible 604 1
+text 604 $counts
 CMD
 
 cat > close.cmd <<'CMD'
