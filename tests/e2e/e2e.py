@@ -2,7 +2,14 @@
 """Runs the wizard under Wine from "Начать" on its first page to "Закрыть"
 against the stand-ins, as one scenario of scenarios.json describes, driving
 its window from outside with window messages only (gui_driver), and checks the
-finished report. Leaves a screenshot of every page in the work folder.
+finished report, the findings files beside it (findings_check.py) and their
+page as Chromium renders it. Leaves a screenshot of every page and of the
+findings page (summary.png) in the work folder.
+
+A scenario may stop the wizard by killing its process after the
+installation stage ("kill_after"), and may run it once before in the same folder with the
+engine stand-in in another state ("earlier_run": the scenario's keys that
+differ for that run, and "engine_state"); its files are kept as earlier-*.
 
   e2e.py SCENARIO --exe EXE --skin DLL --driver EXE --engine-library DLL
          --samples DIR --prefix WINEPREFIX --work DIR [--manual]
@@ -31,6 +38,7 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, str(HERE))
+import findings_check  # noqa: E402
 import report_check  # noqa: E402
 
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
@@ -45,6 +53,13 @@ PRODUCT_PASSWORD = "Brevanto"
 PROMPT_EDIT_ID = 101  # the password edit of the SA password prompt
 STANDIN_LIFETIME = "150"  # seconds; a person clicking through gets MANUAL_LIFETIME
 MANUAL_LIFETIME = "3600"
+REPORT, FINDINGS, PAGE, PREVIOUS = "LMRTSWizard.xml", "LMRTSWizard.findings.json", "LMRTSWizard.html", \
+    "LMRTSWizard.previous.json"
+CHROMIUM = "/usr/bin/chromium"
+CHROMIUM_FLAGS = ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                  "--window-size=1000,1600")
+CHROMIUM_SECONDS = 60
 
 
 class Failure(Exception):
@@ -81,6 +96,12 @@ def write_cp1251(path, lines):
     path.write_bytes("".join(line + "\r\n" for line in lines).encode("cp1251"))
 
 
+def database_names():
+    """The databases the sample configuration names (slots 1, 4 and 5)."""
+    ini = (HERE / "sample/DbEngine.ini").read_text(encoding="utf-8")
+    return re.findall(r"^SQLAlias=(.+?)\s*$", ini, re.M)
+
+
 class Run:
     def __init__(self, name, scenario, args):
         self.name, self.scenario, self.args = name, scenario, args
@@ -89,7 +110,9 @@ class Run:
         self.env["WINEPREFIX"] = str(Path(args.prefix).resolve())
         self.wine, self.wineserver = self.env["LMR_WINE"], self.env["LMR_WINESERVER"]
         self.standins = []  # (what, stop action)
-        self.lifetime = MANUAL_LIFETIME if args.manual else STANDIN_LIFETIME
+        runs = 2 if "earlier_run" in scenario else 1
+        self.lifetime = MANUAL_LIFETIME if args.manual else str(int(STANDIN_LIFETIME) * runs)
+        self.step_prefix = ""  # "earlier-" while the run before the scenario's own one goes
         self.values = {"proxy_password": PROXY_PASSWORD}  # what the exact placeholders stand for
         self.boxes = {}  # stage -> texts of the boxes answered during it
         self.step_seconds = {}  # step -> how long its gui_driver run took
@@ -272,6 +295,7 @@ class Run:
         if ping is not None:
             # The window's answers to WM_NULL from a second thread, all through the step.
             commands = commands[:1] + ["ping-start"] + commands[1:] + ["ping-stop %d" % ping]
+        step = self.step_prefix + step
         path = self.work / (step + ".cmd")
         path.write_text("\n".join(commands) + "\n", encoding="utf-8")
         started = time.monotonic()
@@ -316,14 +340,18 @@ class Run:
         again, then checks the page."""
         self.drive(step, ["wait-window", "click-async %d" % button, "answer-all * 1"] + then, stage)
 
-    def walk(self):
-        s = self.scenario
+    def walk(self, s):
+        """Drives the window as the run s describes; False when it stopped
+        after the installation stage ("kill_after": "installation"), the
+        window left open."""
         self.drive("01-system", ["wait-window", "wait-visible 201 1", "text 202 Начать"])
         self.run_stage("02-engine", 202, "system", ["wait-visible 301 1", "line 201 4 HardDrives: Complete"])
         self.run_stage("03-installation", 302, "engine", [
             "wait-visible 403 1", "line 301 4 Default Collation Name: Complite",
             "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "enabled 410 1"])
         self.run_stage("04-database", 410, "installation", ["wait-visible 501 1", "count 501 5"])
+        if s.get("kill_after") == "installation":
+            return False
         if s.get("database_complete", True):
             database_checks = ["line 501 4 Check SP & FN: Complete"]
         else:
@@ -348,16 +376,24 @@ class Run:
                                              "answer-all LMRTSWizard 1", "wait-enabled 602 1", "visible 603 0"],
                        "network")
             self.drive("07-closed", ["wait-window", "close", "wait-gone"])
+        return True
 
-    def run_wizard(self):
+    def run_wizard(self, s):
         wizard = subprocess.Popen([self.wine, Path(self.args.exe).name], cwd=self.work, env=self.env,
-                                  stdout=subprocess.DEVNULL, stderr=open(self.work / "wine.log", "w"))
+                                  stdout=subprocess.DEVNULL,
+                                  stderr=open(self.work / (self.step_prefix + "wine.log"), "w"))
         try:
             if self.args.manual:
                 wizard.wait()
-            else:
-                self.walk()
+            elif self.walk(s):
                 wizard.wait(30)
+            else:
+                # The loader's process is the exe's own: SIGKILL ends the wizard mid-run, as a
+                # crash or the task manager would, with no chance to finish its files.
+                wizard.kill()
+                wizard.wait(10)
+                if wizard.returncode != -signal.SIGKILL:
+                    self.failures.append("the wizard ended with %s, not by the kill" % wizard.returncode)
         except subprocess.TimeoutExpired:
             self.failures.append("the wizard did not end after its window closed")
         finally:
@@ -367,37 +403,44 @@ class Run:
 
     # --- checks -----------------------------------------------------------------
 
-    def check_report(self):
-        report_path = self.work / "LMRTSWizard.xml"
+    def secrets(self):
+        """What neither the report nor the findings files may hold."""
+        return [PRODUCT_PASSWORD, PROXY_PASSWORD, self.scenario.get("database", {}).get("sa_password")]
+
+    def check_report(self, s):
+        """The report of the run s: against its template when s names one
+        (a killed run's report is cut off and only kept free of passwords)."""
+        report_path = self.work / REPORT
         if not report_path.exists():
             raise Failure("no report")
         report = report_path.read_bytes()
-        template = (HERE / "expected" / self.scenario["expected"]).read_text(encoding="utf-8")
-        template = report_check.expand_includes(template, HERE / "expected")
+        for secret in filter(None, self.secrets()):
+            if secret.encode("cp1251") in report:
+                self.failures.append("the password %r appears in the report" % secret)
+        if s.get("kill_after"):
+            return report
         if self.args.client_files:
             added = len(re.findall(rb"<File\d+>added\d+\.", report))
             if added != self.args.client_files:
                 self.failures.append("%d of the %d added client files reported" % (added, self.args.client_files))
-        else:
+        elif s["expected"] is not None:
+            template = (HERE / "expected" / s["expected"]).read_text(encoding="utf-8")
+            template = report_check.expand_includes(template, HERE / "expected")
             try:
                 report_check.check(report, template, self.values)
             except report_check.Mismatch as e:
-                self.failures.append("report differs from expected/%s %s" % (self.scenario["expected"], e))
+                self.failures.append("report differs from expected/%s %s" % (s["expected"], e))
         lint = subprocess.run(["xmllint", "--noout", str(report_path)], capture_output=True, text=True)
         if lint.returncode != 0:
             self.failures.append("report is not well-formed: " + lint.stderr.strip())
-        secrets = [PRODUCT_PASSWORD, PROXY_PASSWORD, self.scenario.get("database", {}).get("sa_password")]
-        for secret in filter(None, secrets):
-            if secret.encode("cp1251") in report:
-                self.failures.append("the password %r appears in the report" % secret)
         systeminfo = subprocess.run([PYTHON, str(ROOT / "tests/shell/check-systeminfo.py"), str(report_path),
                                      self.env["WINEPREFIX"]], capture_output=True, text=True)
         if systeminfo.returncode != 0:
             self.failures.append("SystemInfo disagrees with the host: " + systeminfo.stdout.strip())
         return report
 
-    def check_boxes(self, report):
-        expected = self.scenario.get("boxes", {})
+    def check_boxes(self, s, report):
+        expected = s.get("boxes", {})
         for stage in ("system", "engine", "installation", "database", "network"):
             got = self.boxes.get(stage, [])
             if stage == "network" and expected.get("network") == "ConnectionError":
@@ -429,6 +472,103 @@ class Run:
             if "HEAD http://%s/lumaro/LMROLClientServer.dll" % self.values["service"] not in proxy_log:
                 self.failures.append("the proxy forwarded no HEAD request of the service")
 
+    def check_findings(self, s, previous):
+        """The findings files of the run s (previous: the findings document
+        of the run before in this folder, or None) and their page rendered by
+        Chromium. Answers the findings document, None when it is unusable."""
+        findings, page = self.work / FINDINGS, self.work / PAGE
+        missing = [f.name for f in (findings, page) if not f.exists()]
+        if missing:
+            self.failures.append("no %s beside the report" % " and no ".join(missing))
+            return None
+        expected = s.get("findings")
+        if expected is not None:
+            # Words the run's values stand in ({service}, {proxy_port}) are put in.
+            expected = json.loads(self.fill(json.dumps(expected)))
+        doc, problems = findings_check.check_files(findings.read_bytes(), page.read_bytes(), expected, previous,
+                                                   self.secrets(), database_names())
+        self.failures += ["findings: " + p for p in problems]
+        if doc is None:
+            return None
+        screenshot = self.work / (self.step_prefix + "summary.png")
+        self.chromium(page, "--screenshot=" + str(screenshot))
+        if not screenshot.exists():
+            self.failures.append("Chromium wrote no %s" % screenshot.name)
+        else:
+            size = subprocess.run(["identify", "-format", "%w %h %k", str(screenshot)], capture_output=True,
+                                  text=True).stdout.split()
+            # A page that rendered shows text: many shades where a blank one has one.
+            if len(size) != 3 or size[:2] != ["1000", "1600"] or int(size[2]) < 32:
+                self.failures.append("%s is %s (width, height, colours): not the rendered page"
+                                     % (screenshot.name, size))
+        dom = self.chromium(page, "--dump-dom")
+        (self.work / (self.step_prefix + "summary-dom.html")).write_text(dom, encoding="utf-8")
+        self.failures += ["findings: " + p for p in findings_check.check_rendered(dom, doc)]
+        return doc
+
+    def chromium(self, page, *what):
+        """Runs headless Chromium on the page in a new empty profile and
+        answers what it printed; stopped, with whatever it started, after
+        CHROMIUM_SECONDS."""
+        if not os.access(CHROMIUM, os.X_OK):
+            raise Failure("no %s: scripts/install-deps installs Debian's chromium" % CHROMIUM)
+        log = self.work / (self.step_prefix + "chromium.log")
+        with tempfile.TemporaryDirectory(prefix="lmr-chromium-") as profile, \
+                tempfile.TemporaryFile() as output, open(log, "ab") as errors:
+            process = subprocess.Popen([CHROMIUM, *CHROMIUM_FLAGS, "--user-data-dir=" + profile, *what,
+                                        page.as_uri()], stdout=output, stderr=errors, start_new_session=True)
+            try:
+                process.wait(CHROMIUM_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.failures.append("Chromium %s did not end within %d s" % (" ".join(what), CHROMIUM_SECONDS))
+            finally:
+                # Its own session: the group holds the browser and every helper it started.
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                process.wait()
+            if process.returncode not in (0, -signal.SIGKILL):
+                self.failures.append("Chromium %s exited with %d (%s)" % (" ".join(what), process.returncode,
+                                                                          log.name))
+            output.seek(0)
+            return output.read().decode("utf-8", errors="replace")
+
+    def run_and_check(self, s, previous):
+        """One run of the wizard in the work folder and the checks of what it
+        left; answers its findings document."""
+        self.boxes = {}
+        self.run_wizard(s)
+        if self.args.manual:
+            return None
+        report = self.check_report(s)
+        self.check_boxes(s, report)
+        return self.check_findings(s, previous)
+
+    def run_earlier(self):
+        """The run before the scenario's own in the same folder, with the
+        engine stand-in in the state it names; its files kept as earlier-*."""
+        s = dict(self.scenario, **self.scenario["earlier_run"])
+        self.env["LMR_STANDIN_STATE"] = str(s["engine_state"])
+        self.step_prefix = "earlier-"
+        doc = self.run_and_check(s, None)
+        for name in (REPORT, FINDINGS, PAGE):
+            if (self.work / name).exists():
+                shutil.copy(self.work / name, self.work / ("earlier-" + name))
+        self.env["LMR_STANDIN_STATE"] = str(self.scenario["engine"]["state"])
+        self.step_prefix = ""
+        return doc
+
+    def check_previous_file(self, earlier):
+        """The earlier run's findings file, moved aside as the later one started."""
+        kept, previous = self.work / ("earlier-" + FINDINGS), self.work / PREVIOUS
+        if not previous.exists():
+            self.failures.append("no %s after a second run" % PREVIOUS)
+        elif kept.exists() and previous.read_bytes() != kept.read_bytes():
+            self.failures.append("%s is not the earlier run's findings file" % PREVIOUS)
+        if earlier is None:
+            self.failures.append("the earlier run left no findings to compare with")
+
     # --- the whole run ----------------------------------------------------------
 
     def execute(self):
@@ -442,13 +582,15 @@ class Run:
             if self.scenario.get("silent_peer"):
                 self.start_silent_peer()
             self.prepare_machine()
-            self.run_wizard()
+            twice = "earlier_run" in self.scenario and not self.args.manual
+            earlier = self.run_earlier() if twice else None
+            self.run_and_check(self.scenario, earlier)
+            if twice:
+                self.check_previous_file(earlier)
         finally:
             self.stop_standins()
         if self.args.manual:
             return 0
-        report = self.check_report()
-        self.check_boxes(report)
         self.check_step_times()
         if self.ping_limit() is not None:
             answers = self.longest_answers
