@@ -334,14 +334,20 @@ Outcome OwnerOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
 
 struct ObjectKindText {
   const char* kind;
+  const char* singular;
   const char* plural;
 };
-const ObjectKindText kObjectKinds[] = {{"Func", "functions"}, {"Proc", "procedures"}, {"Table", "tables"}};
+const ObjectKindText kObjectKinds[] = {
+    {"Func", "function", "functions"}, {"Proc", "procedure", "procedures"}, {"Table", "table", "tables"}};
 
 Outcomes ObjectListRule(const RunFacts& r, const char* kind) {
+  const char* singular = "";
   const char* plural = "";
   for (const ObjectKindText& k : kObjectKinds) {
-    if (std::string(k.kind) == kind) plural = k.plural;
+    if (std::string(k.kind) == kind) {
+      singular = k.singular;
+      plural = k.plural;
+    }
   }
   const std::string list = std::string("DBObjects_") + kind + ".txt";
   for (const ObjectListFacts& o : r.database.facts.objects) {
@@ -361,8 +367,10 @@ Outcomes ObjectListRule(const RunFacts& r, const char* kind) {
     const std::size_t shown = std::min(o.firstMissing.size(), kMissingObjectsShown);
     for (std::size_t n = 0; n < shown; ++n) observed += (n ? ", " : ": ") + o.firstMissing[n];
     if (shown > 0 && o.missingCount > shown) observed += ", …";
+    const bool one = o.missingCount == 1;
     return One(Failed(Verdict::Warning, observed,
-                      std::to_string(o.missingCount) + " " + plural + " of the database are not in " + list));
+                      std::to_string(o.missingCount) + " " + (one ? singular : plural) + " of the database " +
+                          (one ? "is" : "are") + " not in " + list));
   }
   std::string why = NoConfigurationReason(r);
   if (why.empty()) why = ExistsWaitedFor(r);

@@ -101,8 +101,9 @@ void WriteOnline(TTavXMLLogProvider& w, StepProtocol& steps, const std::string& 
   }
   StopExceptionCapture();
   WriteProxyParams(w, params);
-  facts.proxy = ProxyFactsOf(params);
+  // Settings that were not read are no finding about the proxy.
   if (facts.onlineSkippedBecause.empty()) {
+    facts.proxy = ProxyFactsOf(params);
     const std::string url = Cp1251ToUtf8(OnlineSettings().LMROLServerAddress);
     if (params.LMROLServerAddress.empty())
       facts.online = OnlineFacts{OnlineState::NoAddress, url, "no service address in the product database"};
