@@ -2,15 +2,10 @@
 
 #include "common/local_time.h"
 #include "common/system_text.h"
+#include "shell/page_captions.h"
 #include "sysinfo/version_text.h"
 
 namespace lmr {
-
-const std::vector<std::string>& SystemStepCaptions() {
-  static const std::vector<std::string> captions = {
-      "OS Version: ", "Computer & User Name: ", "CPU: ", "Memory: ", "HardDrives: "};
-  return captions;
-}
 
 std::string SystemInfoSources::LocalTime() { return LocalTimeText(""); }
 std::string SystemInfoSources::OSVersion() { return WindowsVersionText(); }

@@ -1,7 +1,6 @@
 #pragma once
 // The system page's stage: the "SystemInfo" section of the report.
 #include <string>
-#include <vector>
 
 #include "shell/step_protocol.h"
 #include "sysinfo/drives.h"
@@ -9,9 +8,6 @@
 #include "sysinfo/processor.h"
 
 namespace lmr {
-
-// Captions of the system page's progress list, in step order.
-const std::vector<std::string>& SystemStepCaptions();
 
 // Where the stage's findings come from; the machine's own probes by default.
 class SystemInfoSources {
