@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/exception_capture.h"
-#include "online/loopback_server.h"
+#include "loopback_server.h"
 
 namespace lmr {
 namespace {
@@ -44,8 +44,7 @@ TEST(ConnectTcp, ReachesAListener) {
 
 TEST(ConnectTcp, FailuresNameThePeerAndThrowNothing) {
   [[maybe_unused]] loopback::TWinsock winsock;
-  int closed = 0;
-  loopback::CloseSocket(loopback::Listen(closed));  // a port nobody listens on any more
+  const int closed = loopback::FreePort();
   const struct {
     const char* what;
     int port;

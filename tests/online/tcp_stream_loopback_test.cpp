@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/exception_capture.h"
-#include "online/loopback_server.h"
+#include "loopback_server.h"
 #include "online/tav_http.h"
 
 using namespace online;
@@ -42,8 +42,7 @@ TEST(TTavHTTPLoopback, StalledServerEndsWithReadBound) {
 
 TEST(TTavHTTPLoopback, RefusedConnectionIsATcpError) {
   [[maybe_unused]] TWinsock winsock;
-  int port = 0;
-  CloseSocket(Listen(port));
+  const int port = FreePort();
   TTavHTTP http;
   try {
     http.Head("http://127.0.0.1:" + std::to_string(port) + "/");
@@ -58,8 +57,7 @@ TEST(TTavHTTPLoopback, RefusedConnectionIsATcpError) {
 // refused connect is one, the transport's own error.
 TEST(TTavHTTPLoopback, RefusedConnectionIsCapturedOnce) {
   [[maybe_unused]] TWinsock winsock;
-  int port = 0;
-  CloseSocket(Listen(port));
+  const int port = FreePort();
   TTavHTTP http;
   lmr::StartExceptionCapture();
   try {
