@@ -5,8 +5,7 @@
 
 #include "common/bounded_call.h"
 #include "common/bounds.h"
-
-#include "online/tcp_stream.h"
+#include "common/tcp_connect.h"
 
 namespace lmr {
 namespace {
@@ -39,9 +38,9 @@ std::string TrimText(const std::string& text) {
 
 bool IsLocalPortOpen(std::uint16_t port) {
   try {
-    return online::CreateSocketStream()->Connect("127.0.0.1", port, static_cast<int>(kPortProbeBoundMs));
+    return ConnectTcp("127.0.0.1", port, static_cast<int>(kPortProbeBoundMs)).socket.IsOpen();
   } catch (const std::exception&) {
-    return false;  // refused, or no socket to be had
+    return false;  // no thread for the address lookup, or no answer from it in time
   }
 }
 

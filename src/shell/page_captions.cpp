@@ -2,6 +2,12 @@
 
 namespace lmr {
 
+const std::vector<std::string>& SystemStepCaptions() {
+  static const std::vector<std::string> c = {"OS Version: ", "Computer & User Name: ", "CPU: ", "Memory: ",
+                                             "HardDrives: "};
+  return c;
+}
+
 const std::vector<std::string>& EngineStepCaptions() {
   static const std::vector<std::string> c = {"Install: ", "Auto-Start State: ", "Action State: ",
                                              "Login Mode: ", "Default Collation Name: "};

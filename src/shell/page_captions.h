@@ -6,6 +6,7 @@
 
 namespace lmr {
 
+const std::vector<std::string>& SystemStepCaptions();
 const std::vector<std::string>& EngineStepCaptions();
 const std::vector<std::string>& DatabaseStepCaptions();
 const std::vector<std::string>& NetworkStepCaptions();

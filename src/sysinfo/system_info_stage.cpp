@@ -4,16 +4,11 @@
 #include "common/system_text.h"
 #include "common/registry.h"
 #include "common/text1251.h"
+#include "shell/page_captions.h"
 #include "sysinfo/version_text.h"
 #include "sysinfo/windows_facts.h"
 
 namespace lmr {
-
-const std::vector<std::string>& SystemStepCaptions() {
-  static const std::vector<std::string> captions = {
-      "OS Version: ", "Computer & User Name: ", "CPU: ", "Memory: ", "HardDrives: "};
-  return captions;
-}
 
 std::string SystemInfoSources::LocalTime() { return LocalTimeText(""); }
 std::string SystemInfoSources::OSVersion() { return WindowsVersionText(); }

@@ -2,7 +2,6 @@
 // The system page's stage: the "SystemInfo" section of the report.
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "findings/facts.h"
 #include "shell/step_protocol.h"
@@ -11,9 +10,6 @@
 #include "sysinfo/processor.h"
 
 namespace lmr {
-
-// Captions of the system page's progress list, in step order.
-const std::vector<std::string>& SystemStepCaptions();
 
 // Where the stage's findings come from; the machine's own probes by default.
 class SystemInfoSources {

@@ -11,6 +11,7 @@
 #include "database/database_stage.h"
 #include "database/odbc_connection.h"
 #include "database/password_prompt_win32.h"
+#include "report_elements.h"
 #include "scripted_prompt.h"
 #include "shell/fake_progress_list.h"
 #include "shell/page_captions.h"
@@ -19,15 +20,13 @@
 namespace lmr {
 namespace {
 
+using test::Value;
+
 // The stand-in serves wine_fixture.json: SA's password is "S3cret;x".
 std::string StandinServer() {
   const char* port = std::getenv("LMR_STANDIN_PORT");
   if (!port) throw std::runtime_error("LMR_STANDIN_PORT is not set: run under with-standin.sh");
   return std::string("127.0.0.1,") + port;
-}
-
-std::string V(const std::string& name, const std::string& value) {
-  return "<" + name + ">" + value + "</" + name + ">\r\n";
 }
 
 TEST(OdbcUnderWine, ReadsCyrillicNamesAndTheDriversMessages) {
@@ -69,12 +68,12 @@ TEST(DatabaseStageUnderWine, SectionAfterWrongThenRightPassword) {
     RunDatabaseStage(host, true, slots, &CreateOdbcConnection, prompt, product, facts);
   }
   const std::string section =
-      "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") + V("Exist_School", "Yes") +
-      V("Exist_Search", "Yes") + V("Exist_", "No") + V("Exist_", "No") + V("Exist_", "No") +
-      V("Tav_Connected", "Yes") + V("School_Connected", "Yes") + V("Search_Connected", "Yes") +
-      V("Access_Lumaro_To_TavDB", "Yes") + V("Access_Lumaro_To_SchoolDB", "Yes") +
-      V("Access_Lumaro_To_SearchDB", "No") + "<Functions_Not_Found>" + V("F", "CalcB") +
-      V("F", "\xD0\xE0\xF1\xF7\xB8\xF2") + "</Functions_Not_Found></DataBaseOptions>";
+      "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
+      Value("Exist_School", "Yes") + Value("Exist_Search", "Yes") + Value("Exist_", "No") + Value("Exist_", "No") +
+      Value("Exist_", "No") + Value("Tav_Connected", "Yes") + Value("School_Connected", "Yes") +
+      Value("Search_Connected", "Yes") + Value("Access_Lumaro_To_TavDB", "Yes") +
+      Value("Access_Lumaro_To_SchoolDB", "Yes") + Value("Access_Lumaro_To_SearchDB", "No") + "<Functions_Not_Found>" +
+      Value("F", "CalcB") + Value("F", "\xD0\xE0\xF1\xF7\xB8\xF2") + "</Functions_Not_Found></DataBaseOptions>";
   EXPECT_EQ(test::ReadAll("W.xml"),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<W.xml>\n\r" + section + "</W.xml>");
   EXPECT_EQ(prompt.shown, (std::vector<std::string>{"", "S3cret"}));

@@ -14,6 +14,7 @@
 #include "database/bounded_connection.h"
 #include "database/odbc_connection.h"
 #include "misbehaving_peer_process.h"
+#include "report_elements.h"
 #include "scripted_prompt.h"
 #include "shell/fake_progress_list.h"
 #include "shell/page_captions.h"
@@ -27,6 +28,7 @@ using test::ScriptedPrompt;
 using test::StandinDatabase;
 using test::StandinFixture;
 using test::TdsStandin;
+using test::Value;
 using Answers = std::vector<std::optional<std::string>>;
 
 const char kReport[] = "D.xml";
@@ -82,14 +84,8 @@ StageRun RunStage(bool engineRunning, const InstallationResult& installation, co
   return r;
 }
 
-std::string V(const std::string& name, const std::string& value) {
-  return "<" + name + ">" + value + "</" + name + ">\r\n";
-}
-
 std::vector<std::string> Lines(std::size_t marked) {
-  std::vector<std::string> lines = DatabaseStepCaptions();
-  for (std::size_t n = 0; n < marked; ++n) lines[n] += "Complete";
-  return lines;
+  return test::MarkedLines(DatabaseStepCaptions(), marked, "Complete");
 }
 
 // Slots 1, 5 and 4 named, on the stand-in; 2, 3 and 6 empty as the
@@ -113,11 +109,11 @@ std::vector<StandinDatabase> ProductDatabases() {
 // The section of a run whose checks all found what they look for, with the
 // step 5 elements given.
 std::string FullSection(const std::string& objects = "") {
-  return "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") + V("Exist_School", "Yes") +
-         V("Exist_Search", "Yes") + V("Exist_", "No") + V("Exist_", "No") + V("Exist_", "No") +
-         V("Tav_Connected", "Yes") + V("School_Connected", "Yes") + V("Search_Connected", "Yes") +
-         V("Access_Lumaro_To_TavDB", "Yes") + V("Access_Lumaro_To_SchoolDB", "Yes") +
-         V("Access_Lumaro_To_SearchDB", "Yes") + objects;
+  return "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
+         Value("Exist_School", "Yes") + Value("Exist_Search", "Yes") + Value("Exist_", "No") + Value("Exist_", "No") +
+         Value("Exist_", "No") + Value("Tav_Connected", "Yes") + Value("School_Connected", "Yes") +
+         Value("Search_Connected", "Yes") + Value("Access_Lumaro_To_TavDB", "Yes") +
+         Value("Access_Lumaro_To_SchoolDB", "Yes") + Value("Access_Lumaro_To_SearchDB", "Yes") + objects;
 }
 
 const std::map<std::string, std::vector<std::string>> kCompleteLists = {
@@ -126,7 +122,7 @@ const std::map<std::string, std::vector<std::string>> kCompleteLists = {
 TEST(RunDatabaseStage, EngineStoppedWritesOneElementAndConnectsNowhere) {
   StageRun r = RunStage(false, Slots("127.0.0.1,1"), {});
   EXPECT_EQ(r.error, "");
-  EXPECT_EQ(r.report, kHead + "<DataBaseOptions>" + V("SQLServer_Status", "Not Installing or Not Ready") + kTail);
+  EXPECT_EQ(r.report, kHead + "<DataBaseOptions>" + Value("SQLServer_Status", "Not Installing or Not Ready") + kTail);
   EXPECT_EQ(r.lines, Lines(0));
   EXPECT_EQ(r.built, 0);
   EXPECT_TRUE(r.waits.empty());
@@ -156,47 +152,49 @@ TEST(RunDatabaseStage, SectionByServerAndSlots) {
       {"wrong, then right SA password", "S3cret;", ProductDatabases(), {"wrong", "S3cret;"}, same, kCompleteLists,
        FullSection(), 5, {"", "wrong"}, true, true},
       {"Cancel at the prompt", "S3cret", ProductDatabases(), {"wrong", std::nullopt}, same, kCompleteLists,
-       "<DataBaseOptions>" + V("MasterDB_Connected", "No") + V("MasterBD_State", "Connected Failed"), 1,
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "No") + Value("MasterBD_State", "Connected Failed"), 1,
        {"", "wrong"}, false, false},
       {"no configuration", "", ProductDatabases(), {std::nullopt},
        [](InstallationResult& r) { r = InstallationResult(); }, kCompleteLists,
-       "<DataBaseOptions>" + V("MasterDB_Connected", "No") + V("Server_Lumaro_State", "Not Installing or Not Found"),
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "No") +
+           Value("Server_Lumaro_State", "Not Installing or Not Found"),
        1, {""}, false, false},
       {"no configuration, master reached", "", ProductDatabases(), {},
        [](InstallationResult& r) { r.ServerConfigFound = false; }, kCompleteLists,
-       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Server_Lumaro_State", "Not Installing or Not Found"),
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") +
+           Value("Server_Lumaro_State", "Not Installing or Not Found"),
        1, {}, false, false},
       {"slot 4's database missing", "", {{"Tav", "Lumaro"}, {"SCHOOL", "Lumaro", {"CalcA", "CalcB"}, {"sp_one"}, {"Pupils"}}},
        {}, same, kCompleteLists,
-       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") + V("Exist_School", "Yes") +
-           V("Exist_Search", "No") + V("Exist_", "No") + V("Exist_", "No") + V("Exist_", "No") +
-           V("Tav_Connected", "Yes") + V("School_Connected", "Yes") + V("Search_Connected", "No") +
-           V("Access_Lumaro_To_TavDB", "Yes") + V("Access_Lumaro_To_SchoolDB", "Yes") +
-           V("Access_Lumaro_To_SearchDB", "No"),
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
+           Value("Exist_School", "Yes") + Value("Exist_Search", "No") + Value("Exist_", "No") + Value("Exist_", "No") +
+           Value("Exist_", "No") + Value("Tav_Connected", "Yes") + Value("School_Connected", "Yes") +
+           Value("Search_Connected", "No") + Value("Access_Lumaro_To_TavDB", "Yes") +
+           Value("Access_Lumaro_To_SchoolDB", "Yes") + Value("Access_Lumaro_To_SearchDB", "No"),
        5, {}, true, true},
       {"slot 1's database owned by another login", "",
        {{"Tav", "sa", {}, {}, {}, {"Lumaro"}}, ProductDatabases()[1], ProductDatabases()[2]}, {}, same, kCompleteLists,
-       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") + V("Exist_School", "Yes") +
-           V("Exist_Search", "Yes") + V("Exist_", "No") + V("Exist_", "No") + V("Exist_", "No") +
-           V("Tav_Connected", "Yes") + V("School_Connected", "Yes") + V("Search_Connected", "Yes") +
-           V("Access_Lumaro_To_TavDB", "No") + V("Access_Lumaro_To_SchoolDB", "Yes") +
-           V("Access_Lumaro_To_SearchDB", "Yes"),
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
+           Value("Exist_School", "Yes") + Value("Exist_Search", "Yes") + Value("Exist_", "No") + Value("Exist_", "No") +
+           Value("Exist_", "No") + Value("Tav_Connected", "Yes") + Value("School_Connected", "Yes") +
+           Value("Search_Connected", "Yes") + Value("Access_Lumaro_To_TavDB", "No") +
+           Value("Access_Lumaro_To_SchoolDB", "Yes") + Value("Access_Lumaro_To_SearchDB", "Yes"),
        5, {}, true, true},
       {"objects the reference lists lack", "", ProductDatabases(), {}, same,
        {{"Func", {"calca", "Other"}}, {"Proc", {"SP_ONE"}}, {"Table", {}}},
-       FullSection("<Functions_Not_Found>" + V("F", "CalcB") + "</Functions_Not_Found><Tables_Not_Found>" +
-                   V("T", "Pupils") + "</Tables_Not_Found>"),
+       FullSection("<Functions_Not_Found>" + Value("F", "CalcB") + "</Functions_Not_Found><Tables_Not_Found>" +
+                   Value("T", "Pupils") + "</Tables_Not_Found>"),
        5, {}, true, true},
       {"no reference lists", "", ProductDatabases(), {}, same, {}, FullSection(), 5, {}, true, true},
       {"only the procedure list, lacking one", "", ProductDatabases(), {}, same, {{"Proc", {"sp_two"}}},
-       FullSection("<Procedures_Not_Found>" + V("P", "sp_one") + "</Procedures_Not_Found>"), 5, {}, true, true},
+       FullSection("<Procedures_Not_Found>" + Value("P", "sp_one") + "</Procedures_Not_Found>"), 5, {}, true, true},
       {"slot 5's server unreachable", "", ProductDatabases(), {},
        [](InstallationResult& r) { r.DbServer5 = TdsStandin::Unreachable(); }, {{"Func", {}}, {"Table", {}}},
-       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") + V("Exist_School", "Yes") +
-           V("Exist_Search", "Yes") + V("Exist_", "No") + V("Exist_", "No") + V("Exist_", "No") +
-           V("Tav_Connected", "Yes") + V("School_Connected", "No") + V("Search_Connected", "Yes") +
-           V("Access_Lumaro_To_TavDB", "Yes") + V("Access_Lumaro_To_SchoolDB", "Yes") +
-           V("Access_Lumaro_To_SearchDB", "Yes"),
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
+           Value("Exist_School", "Yes") + Value("Exist_Search", "Yes") + Value("Exist_", "No") + Value("Exist_", "No") +
+           Value("Exist_", "No") + Value("Tav_Connected", "Yes") + Value("School_Connected", "No") +
+           Value("Search_Connected", "Yes") + Value("Access_Lumaro_To_TavDB", "Yes") +
+           Value("Access_Lumaro_To_SchoolDB", "Yes") + Value("Access_Lumaro_To_SearchDB", "Yes"),
        5, {}, true, false},
   };
   for (const Case& c : cases) {
@@ -310,12 +308,14 @@ TEST(RunDatabaseStage, NamesWithBlanksMarkupAndCyrillic) {
   // Blanks, "№" and markup are no name characters: the writer puts "_" for each.
   const std::string element = "\xD8\xEA\xEE\xEB\xE0___5____\xC4\xE5\xF2\xE8_";
   const std::string section =
-      "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_" + element, "Yes") + V("Exist_" + element, "Yes") +
-      V("Exist_" + element, "Yes") + V("Exist_", "No") + V("Exist_", "No") + V("Exist_", "No") +
-      V(element + "_Connected", "Yes") + V(element + "_Connected", "Yes") + V(element + "_Connected", "Yes") +
-      V("Access_Lumaro_To_" + element + "DB", "Yes") + V("Access_Lumaro_To_" + element + "DB", "Yes") +
-      V("Access_Lumaro_To_" + element + "DB", "Yes") + "<Functions_Not_Found>" +
-      V("F", "\xD4\xF3\xED\xEA\xF6\xE8\xFF a&lt;b&gt;&#0038;c") + "</Functions_Not_Found>";
+      "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_" + element, "Yes") +
+      Value("Exist_" + element, "Yes") + Value("Exist_" + element, "Yes") + Value("Exist_", "No") +
+      Value("Exist_", "No") + Value("Exist_", "No") + Value(element + "_Connected", "Yes") +
+      Value(element + "_Connected", "Yes") + Value(element + "_Connected", "Yes") +
+      Value("Access_Lumaro_To_" + element + "DB", "Yes") +
+      Value("Access_Lumaro_To_" + element + "DB", "Yes") + Value("Access_Lumaro_To_" + element + "DB", "Yes") +
+      "<Functions_Not_Found>" + Value("F", "\xD4\xF3\xED\xEA\xF6\xE8\xFF a&lt;b&gt;&#0038;c") +
+      "</Functions_Not_Found>";
   EXPECT_EQ(r.report, kHead + section + kTail);
   EXPECT_EQ(r.waits, std::vector<std::uint32_t>{1000});
 }
@@ -333,7 +333,7 @@ TEST(RunDatabaseStage, BrokenResultsFromTheServer) {
   };
   const Case cases[] = {
       {"database list dropped after a row", R"({"drop_after_rows": {"query": "sp_databases", "rows": 1}})",
-       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes"), 2, false},
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes"), 2, false},
       // The driver gives the connection up, so the table list finds nothing either.
       {"malformed function list", R"({"malformed_token": {"query": "sysobjects:FN"}})", FullSection(), 5, true},
       {"function list dropped after a row", R"({"drop_after_rows": {"query": "sysobjects:FN", "rows": 1}})",
@@ -380,17 +380,18 @@ TEST(RunDatabaseStage, ServerThatNeverAnswersEndsByTheLoginBound) {
   const Case cases[] = {
       {"slot 5", false, {},
        [](const std::string&) {
-         return "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") +
-                V("Exist_School", "Yes") + V("Exist_Search", "Yes") + V("Exist_", "No") + V("Exist_", "No") +
-                V("Exist_", "No") + V("Tav_Connected", "Yes") + V("School_Connected", "No") +
-                V("Search_Connected", "Yes") + V("Access_Lumaro_To_TavDB", "Yes") +
-                V("Access_Lumaro_To_SchoolDB", "Yes") + V("Access_Lumaro_To_SearchDB", "Yes");
+         return "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
+                Value("Exist_School", "Yes") + Value("Exist_Search", "Yes") + Value("Exist_", "No") +
+                Value("Exist_", "No") + Value("Exist_", "No") + Value("Tav_Connected", "Yes") +
+                Value("School_Connected", "No") + Value("Search_Connected", "Yes") +
+                Value("Access_Lumaro_To_TavDB", "Yes") + Value("Access_Lumaro_To_SchoolDB", "Yes") +
+                Value("Access_Lumaro_To_SearchDB", "Yes");
        },
        5, true},
       // Master lives on slot 1's server: the prompt comes after the bound, and is cancelled.
       {"slot 1", true, {std::nullopt},
        [](const std::string&) {
-         return "<DataBaseOptions>" + V("MasterDB_Connected", "No") + V("MasterBD_State", "Connected Failed");
+         return "<DataBaseOptions>" + Value("MasterDB_Connected", "No") + Value("MasterBD_State", "Connected Failed");
        },
        1, false},
   };
@@ -438,14 +439,14 @@ TEST(RunDatabaseStage, BatchNeverAnsweredEndsByTheStatementBound) {
   };
   const Case cases[] = {
       {"database list: the stage's error path", R"({"never_answer": {"query": "sp_databases"}})",
-       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes"), 2, true},
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes"), 2, true},
       // Access failures count as "No"; master is not used again after the first.
       {"access list: each answer No", R"({"never_answer": {"query": "sp_MShasdbaccess"}})",
-       "<DataBaseOptions>" + V("MasterDB_Connected", "Yes") + V("Exist_Tav", "Yes") + V("Exist_School", "Yes") +
-           V("Exist_Search", "Yes") + V("Exist_", "No") + V("Exist_", "No") + V("Exist_", "No") +
-           V("Tav_Connected", "Yes") + V("School_Connected", "Yes") + V("Search_Connected", "Yes") +
-           V("Access_Lumaro_To_TavDB", "No") + V("Access_Lumaro_To_SchoolDB", "No") +
-           V("Access_Lumaro_To_SearchDB", "No"),
+       "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
+           Value("Exist_School", "Yes") + Value("Exist_Search", "Yes") + Value("Exist_", "No") + Value("Exist_", "No") +
+           Value("Exist_", "No") + Value("Tav_Connected", "Yes") + Value("School_Connected", "Yes") +
+           Value("Search_Connected", "Yes") + Value("Access_Lumaro_To_TavDB", "No") +
+           Value("Access_Lumaro_To_SchoolDB", "No") + Value("Access_Lumaro_To_SearchDB", "No"),
        5, false},
   };
   for (const Case& c : cases) {

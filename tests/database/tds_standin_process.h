@@ -2,25 +2,17 @@
 // Runs the TDS stand-in (tools/tds_standin) for a test: writes its fixture,
 // starts it on 127.0.0.1 with a bounded lifetime, points unixODBC's driver
 // name "SQL Server" at FreeTDS, and stops it by its PID.
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "loopback_server.h"
 #include "test_support.h"
-
-extern char** environ;
+#include "tool_process.h"
 
 namespace lmr::test {
 
@@ -72,19 +64,6 @@ inline std::string StandinFixture(const std::string& saPassword, const std::vect
   return s + "], \"faults\": " + faults + "}";
 }
 
-// A loopback port nothing listens on.
-inline int ClosedPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 class TdsStandin {
  public:
   // Files go to `dir`, made fresh.
@@ -94,52 +73,26 @@ class TdsStandin {
     std::filesystem::create_directories(dir_);
     WriteAll(dir_ + "/fixture.json", fixture);
     const std::string portFile = dir_ + "/port";
-    std::vector<std::string> args = {"/usr/bin/python3", LMR_TDS_STANDIN, "--fixture", dir_ + "/fixture.json",
-                                     "--port", "0", "--port-file", portFile, "--lifetime", "120",
-                                     "--log", dir_ + "/standin.log"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("cannot start the TDS stand-in");
-    }
-    for (int i = 0; i < 100 && port_ == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      const std::string text = ReadAll(portFile);
-      if (!text.empty() && text.back() == '\n') port_ = std::stoi(text);
-    }
-    if (port_ == 0) {
-      Stop();
-      throw std::runtime_error("the TDS stand-in did not listen within 10 s; see " + dir_ + "/standin.log");
-    }
+    process_.Start("TDS stand-in",
+                   {LMR_TDS_STANDIN, "--fixture", dir_ + "/fixture.json", "--port", "0", "--port-file", portFile,
+                    "--lifetime", "120", "--log", dir_ + "/standin.log"},
+                   portFile, "; see " + dir_ + "/standin.log");
     WriteAll(dir_ + "/odbcinst.ini", "[SQL Server]\nDriver = " LMR_TDSODBC "\nUsageCount = 1\n");
     WriteAll(dir_ + "/odbc.ini", "");
     WriteAll(dir_ + "/freetds.conf", "[global]\n\ttds version = 7.1\n\tclient charset = UTF-8\n");
     setenv("ODBCSYSINI", dir_.c_str(), 1);
     setenv("FREETDSCONF", (dir_ + "/freetds.conf").c_str(), 1);
   }
-  ~TdsStandin() { Stop(); }
-  TdsStandin(const TdsStandin&) = delete;
-  TdsStandin& operator=(const TdsStandin&) = delete;
 
   // The server name that reaches the stand-in (FreeTDS takes a server name
   // as host[,port]), and one where nothing listens.
-  std::string Server() const { return "127.0.0.1," + std::to_string(port_); }
-  static std::string Unreachable() { return "127.0.0.1," + std::to_string(ClosedPort()); }
+  std::string Server() const { return "127.0.0.1," + std::to_string(process_.Port()); }
+  static std::string Unreachable() { return "127.0.0.1," + std::to_string(loopback::FreePort()); }
   std::string Log() const { return ReadAll(dir_ + "/standin.log"); }
 
  private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
   std::string dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  ToolProcess process_;
 };
 
 }  // namespace lmr::test

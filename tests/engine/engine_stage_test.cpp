@@ -81,9 +81,7 @@ std::string Section(const std::string& install, const std::string& autoStart, co
 
 // The progress lines after `marked` steps got their mark.
 std::vector<std::string> Lines(std::size_t marked) {
-  std::vector<std::string> lines = EngineStepCaptions();
-  for (std::size_t n = 0; n < marked; ++n) lines[n] += "Complite";
-  return lines;
+  return test::MarkedLines(EngineStepCaptions(), marked, "Complite");
 }
 
 TEST(RunEngineStage, SectionAndFlagByMachine) {

@@ -4,13 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "install/file_version.h"
 #include "install/file_version_win32.h"
+#include "install/install_test_support.h"
 #include "install/profile_reader.h"
 #include "test_support.h"
 
@@ -19,20 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// File-system names go to the probes in UTF-8.
-std::string PathOf(const fs::path& p) { return fs::absolute(p).u8string(); }
+using test::PathOf;
 
 std::string Fixture(const char* name) { return PathOf(fs::path("pe") / name); }
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::string Utf16(const char* ascii) {
   std::string s;
@@ -55,7 +44,7 @@ TEST_F(InstallFiles, VersionTextOfRealFiles) {
   const fs::path cyrillic = dir_ / fs::u8path(u8"Клиент");
   fs::create_directories(cyrillic);
   fs::copy_file(fs::path("pe") / "versioned_en.dll", cyrillic / fs::u8path(u8"модуль.dll"));
-  WriteBytes(dir_ / "readme.txt", "Version 7.7.7.7\r\n");
+  test::WriteAll(PathOf(dir_ / "readme.txt"), "Version 7.7.7.7\r\n");
 
   const struct {
     const char* name;
@@ -80,7 +69,7 @@ TEST_F(InstallFiles, VersionTextOfRealFiles) {
 }
 
 TEST_F(InstallFiles, TruncatedFilesHaveNoVersion) {
-  const std::string pe = ReadBytes(fs::path("pe") / "versioned_ru.dll");
+  const std::string pe = test::ReadAll(Fixture("versioned_ru.dll"));
   ASSERT_GT(pe.size(), 4096u);
   const size_t resource = pe.find(Utf16("VS_VERSION_INFO"));
   const size_t text = pe.find(Utf16("1.2.0.15"));
@@ -90,13 +79,13 @@ TEST_F(InstallFiles, TruncatedFilesHaveNoVersion) {
   for (size_t length : {size_t{0}, size_t{2}, size_t{64}, size_t{512}, resource + 8, text + 4}) {
     SCOPED_TRACE(length);
     const fs::path cut = dir_ / ("cut" + std::to_string(length) + ".dll");
-    WriteBytes(cut, pe.substr(0, length));
+    test::WriteAll(PathOf(cut), pe.substr(0, length));
     EXPECT_EQ(FileVersionText(PathOf(cut)), kNoFileVersion);
   }
 }
 
 TEST_F(InstallFiles, MalformedVersionResourceNeverBreaksTheReading) {
-  const std::string pe = ReadBytes(fs::path("pe") / "versioned_ru.dll");
+  const std::string pe = test::ReadAll(Fixture("versioned_ru.dll"));
   const size_t root = pe.find(Utf16("VS_VERSION_INFO"));
   const size_t text = pe.find(Utf16("FileVersion"));
   const size_t translation = pe.find(Utf16("Translation"));
@@ -124,7 +113,7 @@ TEST_F(InstallFiles, MalformedVersionResourceNeverBreaksTheReading) {
     std::string bytes = pe;
     bytes.replace(d.at, d.bytes.size(), d.bytes);
     const fs::path file = dir_ / (std::string("damaged") + std::to_string(d.at) + std::to_string(d.bytes[0] & 0xFF) + ".dll");
-    WriteBytes(file, bytes);
+    test::WriteAll(PathOf(file), bytes);
     const std::string version = FileVersionText(PathOf(file));
     EXPECT_EQ(sound.count(version), 1u) << version;
   }
@@ -133,7 +122,7 @@ TEST_F(InstallFiles, MalformedVersionResourceNeverBreaksTheReading) {
 TEST_F(InstallFiles, ProfileInAFolderWithCyrillicName) {
   const fs::path folder = dir_ / fs::u8path(u8"Сервер");
   fs::create_directories(folder);
-  WriteBytes(folder / "DbEngine.ini", "[Server]\r\nLocateFiles2=D:\\School\r\n");
+  test::WriteAll(PathOf(folder / "DbEngine.ini"), "[Server]\r\nLocateFiles2=D:\\School\r\n");
   const std::string path = PathOf(folder / "DbEngine.ini");
   EXPECT_EQ(ReadProfileString(path, "Server", "LocateFiles2", ""), "D:\\School");
   EXPECT_EQ(ReadProfileStringPortable(path, "Server", "LocateFiles2", ""), "D:\\School");

@@ -6,17 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "common/list_files.h"
 #include "common/text1251.h"
 #include "common/wide_win32.h"
 #include "install/installation_sources_win32.h"
+#include "install/install_test_support.h"
 #include "registry_view_win32.h"
 #include "test_support.h"
 
@@ -25,34 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::Files;
+using test::PathOf;
+using test::Value;
+
 // File-system names go to the stage in UTF-8; in a configuration file and
 // in the report they are windows-1251.
-std::string PathOf(const fs::path& p) { return fs::absolute(p).u8string(); }
 std::string Path1251(const fs::path& p) { return Utf8To1251(PathOf(p)); }
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// The writer writes a backslash as a character reference.
-std::string Escaped(const std::string& value) {
-  std::string s;
-  for (char ch : value) s += ch == '\\' ? std::string("&#0092;") : std::string(1, ch);
-  return s;
-}
-
-std::string Value(const std::string& name, const std::string& value) {
-  return "<" + name + ">" + Escaped(value) + "</" + name + ">\r\n";
-}
-
-std::string Files(const std::string& node, const std::string& folder, const std::map<std::string, std::string>& versions) {
-  std::string s = "<" + node + ">";
-  const std::vector<std::string> names = ListFiles(folder);
-  for (std::size_t n = 0; n < names.size(); ++n)
-    s += Value("File" + std::to_string(n), Utf8To1251(names[n]) + " Version: " + versions.at(names[n]));
-  return s + "</" + node + ">";
-}
 
 class MachineSources : public ::testing::Test {
  protected:
@@ -141,13 +119,11 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
     fs::create_directories(client);
     fs::copy_file(fs::path("pe") / "versioned_ru.dll", server / "DbEngine.exe");
     fs::copy_file(fs::path("pe") / "versioned_en.dll", client / "Lumaro.ocx");
-    WriteBytes(client / "readme.txt", "Version 7.7.7.7\r\n");
+    test::WriteAll(PathOf(client / "readme.txt"), "Version 7.7.7.7\r\n");
     const std::vector<std::string> ini = {"[Server]", "LocateFiles=" + Path1251(root),
                                           "LocateFiles2=" + Path1251(root / "missing"), "[Tav]", "DBName=Tav",
                                           "ServerName=SRV"};
-    std::string iniText;
-    for (const std::string& l : ini) iniText += l + "\r\n";
-    WriteBytes(server / "DbEngine.ini", iniText);
+    test::WriteAll(PathOf(server / "DbEngine.ini"), test::Crlf(ini));
 
     const std::wstring registered =
         c.registeredFile ? (client / fs::u8path(c.registeredFile)).wstring() : std::wstring();
@@ -165,6 +141,7 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
                                                          {"DbEngine.ini", "FV not stored."},
                                                          {"Lumaro.ocx", "2.0.1.5"},
                                                          {"readme.txt", "FV not stored."}};
+    const auto versionOf = [&versions](const std::string& name) { return versions.at(name); };
     std::vector<std::uint32_t> waits;
     InstallationResult result;
     InstallFacts facts;
@@ -178,17 +155,14 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
 
     // A file that cannot be read: no lines, no content paths, sentinels in every slot.
-    std::string lines;
-    if (!c.configLocked) {
-      for (std::size_t n = 0; n < ini.size(); ++n) lines += Value("Line" + std::to_string(n), ini[n]);
-    }
+    const std::string lines = c.configLocked ? "" : test::IniLines(ini);
     const std::string tav = c.configLocked ? "" : Path1251(root);
     const std::string school = c.configLocked ? "" : Path1251(root / "missing");
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<W.xml>\n\r<LumaroOptions><Server>" +
-        Files("ServerFiles", serverText, versions) + Value("TavContentPath", tav) +
+        Files("ServerFiles", serverText, versionOf) + Value("TavContentPath", tav) +
         Value("SchoolContentPath", school) + Value("SCPDiskFreeSpace", "0MB") + "<INI>" + lines +
-        "</INI></Server><Client>" + Files("ClientFiles", clientText, versions) + Value("axTavMedia", c.media) +
+        "</INI></Server><Client>" + Files("ClientFiles", clientText, versionOf) + Value("axTavMedia", c.media) +
         "</Client></LumaroOptions></W.xml>";
     EXPECT_EQ(test::ReadAll("W.xml"), expected);
     EXPECT_EQ(waits, std::vector<std::uint32_t>{1000});

@@ -21,6 +21,7 @@
 #include "common/bounds.h"
 #include "common/list_files.h"
 #include "common/text1251.h"
+#include "install/install_test_support.h"
 #include "report/xml_text.h"
 #include "test_support.h"
 
@@ -28,6 +29,10 @@ namespace lmr {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Crlf;
+using test::Files;
+using test::IniLines;
+using test::Value;
 
 const char kRoot[] = "install_stage_fixture";
 const char kServer[] = "install_stage_fixture/server";
@@ -44,8 +49,7 @@ class FakeSources : public InstallationSources {
     threads.push_back(std::this_thread::get_id());
     asked.push_back(path);
     if (path == raiseOn) throw std::runtime_error("version lookup failed for " + path);
-    auto found = versions.find(path);
-    return found == versions.end() ? "FV not stored." : found->second;
+    return Version(path);
   }
   std::optional<std::uint64_t> FreeBytes(const std::string& path) override {
     threads.push_back(std::this_thread::get_id());
@@ -53,6 +57,15 @@ class FakeSources : public InstallationSources {
     return freeBytes;
   }
   TRegistry& Registry() override { return registry; }
+
+  std::string Version(const std::string& path) const {
+    auto found = versions.find(path);
+    return found == versions.end() ? "FV not stored." : found->second;
+  }
+  // The versions it gives for the files of `folder`, by the names listed there.
+  std::function<std::string(const std::string&)> VersionsIn(const std::string& folder) const {
+    return [this, folder](const std::string& name) { return Version(folder + "\\" + name); };
+  }
 
   std::map<std::string, std::string> versions;  // by the full path asked
   std::string raiseOn;
@@ -101,38 +114,6 @@ void Fresh() {
 void MakeFolder(const std::string& folder, const std::vector<std::string>& files) {
   fs::create_directories(fs::u8path(folder));
   for (const std::string& f : files) test::WriteAll(folder + "/" + f, "contents of " + f);
-}
-
-// "File" + n elements in the order the folder lists its entries.
-std::string Files(const std::string& node, const std::string& folder, const std::map<std::string, std::string>& versions) {
-  std::string s = "<" + node + ">";
-  const std::vector<std::string> names = ListFiles(folder);
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    auto v = versions.find(folder + "\\" + names[n]);
-    const std::string text =
-        Utf8To1251(names[n]) + " Version: " + (v == versions.end() ? "FV not stored." : v->second);
-    s += "<File" + std::to_string(n) + ">" + text + "</File" + std::to_string(n) + ">\r\n";
-  }
-  return s + "</" + node + ">";
-}
-
-// The writer writes a backslash as a character reference.
-std::string Value(const std::string& name, const std::string& value) {
-  std::string escaped;
-  for (char ch : value) escaped += ch == '\\' ? std::string("&#0092;") : std::string(1, ch);
-  return "<" + name + ">" + escaped + "</" + name + ">\r\n";
-}
-
-std::string IniLines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (std::size_t n = 0; n < lines.size(); ++n) s += Value("Line" + std::to_string(n), lines[n]);
-  return s;
-}
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
 }
 
 const std::vector<std::string> kFullIni = {
@@ -233,15 +214,15 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
 
     std::string server = "<Server>";
     if (c.server) {
-      server += Files("ServerFiles", kServer, sources->versions) + Value("TavContentPath", c.tavPath) +
-                Value("SchoolContentPath", c.schoolPath) + Value("SCPDiskFreeSpace", c.freeText) + "<INI>" +
-                (c.ini ? IniLines(*c.ini) : "") + "</INI>";
+      server += Files("ServerFiles", kServer, sources->VersionsIn(kServer)) +
+                Value("TavContentPath", c.tavPath) + Value("SchoolContentPath", c.schoolPath) +
+                Value("SCPDiskFreeSpace", c.freeText) + "<INI>" + (c.ini ? IniLines(*c.ini) : "") + "</INI>";
     } else {
       server += Value("Information", "Server path not found");
     }
     server += "</Server>";
     std::string client = "<Client>";
-    client += c.client ? Files("ClientFiles", kClient, sources->versions) + Value("axTavMedia", c.media_)
+    client += c.client ? Files("ClientFiles", kClient, sources->VersionsIn(kClient)) + Value("axTavMedia", c.media_)
                        : Value("Information", "Client path not found");
     client += "</Client>";
 
@@ -303,7 +284,7 @@ TEST(RunInstallationStage, FolderNamedOutsideWindows1251) {
   StageRun r = RunStage(server, "", sources, result);
 
   EXPECT_EQ(r.error, "");
-  const std::string listed = Files("ServerFiles", server, sources->versions);
+  const std::string listed = Files("ServerFiles", server, sources->VersionsIn(server));
   EXPECT_NE(listed.find(Utf8To1251(u8"Отчёт.exe Version: 1.2.0.15")), std::string::npos) << listed;
   EXPECT_NE(listed.find("?dev.txt Version: FV not stored."), std::string::npos) << listed;
   EXPECT_NE(r.report.find(listed), std::string::npos) << r.report;
@@ -331,17 +312,18 @@ TEST(RunInstallationStage, RaisingSourceLeavesTheSectionClosed) {
       {"client file version", std::string(kClient) + "\\Lumaro.exe", nullptr,
        "version lookup failed for install_stage_fixture/client\\Lumaro.exe",
        [](const FakeSources& s) {
-         return "<Server>" + Files("ServerFiles", kServer, s.versions) + Value("TavContentPath", "D:\\Tavel\\Content") +
-                Value("SchoolContentPath", "E:\\School") + Value("SCPDiskFreeSpace", "0MB") + "<INI>" +
-                IniLines(kFullIni) + "</INI></Server><Client><ClientFiles></ClientFiles></Client>";
+         return "<Server>" + Files("ServerFiles", kServer, s.VersionsIn(kServer)) +
+                Value("TavContentPath", "D:\\Tavel\\Content") + Value("SchoolContentPath", "E:\\School") +
+                Value("SCPDiskFreeSpace", "0MB") + "<INI>" + IniLines(kFullIni) +
+                "</INI></Server><Client><ClientFiles></ClientFiles></Client>";
        }},
       {"media registration of another type", "", [](TMemoryRegistry& r) { r.SetInteger(kMediaControlKey, "", 1); },
        "Registry value \"\" of key \"HKEY_LOCAL_MACHINE\\" + std::string(kMediaControlKey) + "\" is not a string",
        [](const FakeSources& s) {
-         return "<Server>" + Files("ServerFiles", kServer, s.versions) + Value("TavContentPath", "D:\\Tavel\\Content") +
-                Value("SchoolContentPath", "E:\\School") + Value("SCPDiskFreeSpace", "0MB") + "<INI>" +
-                IniLines(kFullIni) + "</INI></Server><Client>" + Files("ClientFiles", kClient, s.versions) +
-                "</Client>";
+         return "<Server>" + Files("ServerFiles", kServer, s.VersionsIn(kServer)) +
+                Value("TavContentPath", "D:\\Tavel\\Content") + Value("SchoolContentPath", "E:\\School") +
+                Value("SCPDiskFreeSpace", "0MB") + "<INI>" + IniLines(kFullIni) + "</INI></Server><Client>" +
+                Files("ClientFiles", kClient, s.VersionsIn(kClient)) + "</Client>";
        }},
   };
   for (const Case& c : cases) {
@@ -432,7 +414,7 @@ TEST(RunInstallationStage, FolderOfTenThousandFiles) {
   InstallationResult result;
   const StageRun r = RunStage("", kClient, sources, result);
   const std::string expected = kHead + "<LumaroOptions><Server>" + Value("Information", "Server path not found") +
-                               "</Server><Client>" + Files("ClientFiles", kClient, sources->versions) +
+                               "</Server><Client>" + Files("ClientFiles", kClient, sources->VersionsIn(kClient)) +
                                Value("axTavMedia", "Not Install") + "</Client></LumaroOptions>" + kTail;
   EXPECT_EQ(r.error, "");
   EXPECT_TRUE(r.report == expected) << "the report differs";

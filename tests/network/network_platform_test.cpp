@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "loopback_server.h"
 #include "network/machine_network_probes_win32.h"
 #include "network/network_utils_win32.h"
-#include "online/loopback_server.h"
 
 namespace lmr {
 namespace {

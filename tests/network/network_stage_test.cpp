@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "common/exception_capture.h"
+#include "loopback_server.h"
 #include "network/scripted_connection.h"
 #include "online/http_errors.h"
 #include "online/lmr_olcs_client.h"
-#include "online/loopback_server.h"
+#include "report_elements.h"
 #include "shell/fake_progress_list.h"
 #include "shell/page_captions.h"
 #include "test_support.h"
@@ -33,6 +34,7 @@ namespace {
 
 using loopback::TLoopbackServer;
 using test::ScriptedConnection;
+using test::Value;
 
 const char kPassword[] = "Pa55;w0rd-never-in-report";
 const char kOk[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
@@ -125,10 +127,6 @@ StageRun RunStage(FakeProbes& probes, const NetworkStageInputs& inputs, online::
   return r;
 }
 
-std::string Value(const std::string& name, const std::string& value) {
-  return "<" + name + ">" + value + "</" + name + ">\r\n";
-}
-
 // "Ports" as the default fake probes answer.
 const std::string kPorts = "<Ports>" + Value("Port_42424", "Open") + Value("Port_42425", "Close") +
                            Value("Port_42426", "Open") + Value("Port_42427", "Close") +
@@ -161,11 +159,7 @@ std::string Failed(const std::vector<std::string>& captured) {
   return s + Value("SYSError", "*") + Value("WSAError", "*");
 }
 
-std::vector<std::string> Marked(std::size_t n) {
-  std::vector<std::string> lines = NetworkStepCaptions();
-  for (std::size_t i = 0; i < n; ++i) lines[i] += "Complete";
-  return lines;
-}
+std::vector<std::string> Marked(std::size_t n) { return test::MarkedLines(NetworkStepCaptions(), n, "Complete"); }
 
 // Attribute rows of a product database whose service is at `address`.
 std::vector<std::pair<DbValue, DbValue>> ServiceRows(const std::string& address) {
@@ -231,12 +225,7 @@ TEST_F(NetworkStage, FailingServiceGivesOneBoxPerCapturedError) {
   };
   for (const Case& c : cases) {
     std::unique_ptr<TLoopbackServer> service = c.service ? c.service() : nullptr;
-    int port = 0;
-    if (service) {
-      port = service->Port;
-    } else {
-      loopback::CloseSocket(loopback::Listen(port));
-    }
+    const int port = service ? service->Port : loopback::FreePort();
     db.rows = ServiceRows(Local(port));
     const StageRun r = RunStage(probes, Ready(db), client);
     const std::vector<std::string> captured = c.captured(port);

@@ -18,8 +18,8 @@
 
 #include "common/bounded_call.h"
 
+#include "loopback_server.h"
 #include "network/adapter_records.h"
-#include "online/loopback_server.h"
 
 namespace lmr {
 namespace {
@@ -237,8 +237,7 @@ TEST(IsLocalPortOpen, OpenOnlyWithAListener) {
   loopback::TWinsock winsock;
   int listening = 0;
   const loopback::TSocket listener = loopback::Listen(listening);
-  int closed = 0;
-  loopback::CloseSocket(loopback::Listen(closed));  // a port nobody listens on any more
+  const int closed = loopback::FreePort();
   EXPECT_TRUE(IsLocalPortOpen(static_cast<std::uint16_t>(listening)));
   EXPECT_FALSE(IsLocalPortOpen(static_cast<std::uint16_t>(closed)));
   loopback::CloseSocket(listener);

@@ -9,9 +9,9 @@
 #include "database/connection_string.h"
 #include "database/odbc_connection.h"
 #include "database/tds_standin_process.h"
+#include "loopback_server.h"
 #include "network/network_stage.h"
 #include "online/lmr_olcs_client.h"
-#include "online/loopback_server.h"
 #include "shell/fake_progress_list.h"
 #include "shell/page_captions.h"
 

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "online/loopback_server.h"
+#include "loopback_server.h"
 #include "online/ol_server_custom_client.h"
 
 using namespace online;
@@ -32,7 +32,7 @@ public:
 class TTinyproxy {
 public:
   TTinyproxy() {
-    CloseSocket(Listen(Port));
+    Port = FreePort();
     char dir[] = "/tmp/lmr-tinyproxy-XXXXXX";
     Dir = mkdtemp(dir);
     std::ofstream(Dir + "/tinyproxy.conf") << "Port " << Port << "\nListen 127.0.0.1\nTimeout 10\n"

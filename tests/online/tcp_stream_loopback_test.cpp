@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
-#include "online/loopback_server.h"
+#include "common/exception_capture.h"
+#include "loopback_server.h"
 #include "online/tav_http.h"
 
 using namespace online;
@@ -40,8 +42,7 @@ TEST(TTavHTTPLoopback, StalledServerEndsWithReadBound) {
 
 TEST(TTavHTTPLoopback, RefusedConnectionIsATcpError) {
   [[maybe_unused]] TWinsock winsock;
-  int port = 0;
-  CloseSocket(Listen(port));
+  const int port = FreePort();
   TTavHTTP http;
   try {
     http.Head("http://127.0.0.1:" + std::to_string(port) + "/");
@@ -50,6 +51,24 @@ TEST(TTavHTTPLoopback, RefusedConnectionIsATcpError) {
     EXPECT_EQ(std::string(e.what()).rfind("Cannot connect to 127.0.0.1:" + std::to_string(port), 0), 0u)
         << e.what();
   }
+}
+
+// The exception capture gives the report its "ConnectionError" lines: a
+// refused connect is one, the transport's own error.
+TEST(TTavHTTPLoopback, RefusedConnectionIsCapturedOnce) {
+  [[maybe_unused]] TWinsock winsock;
+  const int port = FreePort();
+  TTavHTTP http;
+  lmr::StartExceptionCapture();
+  try {
+    http.Head("http://127.0.0.1:" + std::to_string(port) + "/");
+  } catch (const ETcpError &) {
+  }
+  std::vector<std::string> lines;
+  lmr::GetCapturedExceptions(lines);
+  lmr::StopExceptionCapture();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("Cannot connect to 127.0.0.1:" + std::to_string(port), 0), 0u) << lines[0];
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "common/text1251.h"
 #include "shell/fake_progress_list.h"
+#include "shell/page_captions.h"
 #include "test_support.h"
 
 namespace lmr {

@@ -56,6 +56,13 @@ inline TSocket Listen(int &port) {
   return s;
 }
 
+// A loopback port nothing listens on: free to take, refused to connect to.
+inline int FreePort() {
+  int port = 0;
+  CloseSocket(Listen(port));
+  return port;
+}
+
 // Accepts one connection, records the request head, sends the scripted
 // answer, then closes or holds the connection open until destroyed. Every
 // wait gives up after a few seconds so a failing test cannot hang.
