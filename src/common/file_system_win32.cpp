@@ -6,6 +6,7 @@
 
 #include "common/file_system.h"
 #include "common/wide_win32.h"
+#include "common/win32_handle.h"
 
 namespace lmr {
 namespace {
@@ -66,32 +67,32 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& onPiece) {
-  HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  HANDLE opened = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle h(opened);
   char buffer[64 * 1024];
   bool ok = true;
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+    if (!ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) {
       ok = false;
       break;
     }
     if (n == 0 || !onPiece(std::string_view(buffer, n))) break;
   }
-  CloseHandle(h);
   return ok;
 }
 
 bool EnumerateFolder(const std::string& folder,
                      const std::function<void(const std::string&, std::uint32_t)>& onEntry) {
   WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW(WidePath(folder + "*.*").c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  HANDLE found = FindFirstFileW(WidePath(folder + "*.*").c_str(), &data);
+  if (found == INVALID_HANDLE_VALUE) return false;
+  const UniqueFindHandle h(found);
   do {
     onEntry(PathFromWide(data.cFileName), data.dwFileAttributes);
-  } while (FindNextFileW(h, &data));
-  FindClose(h);
+  } while (FindNextFileW(h.get(), &data));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "common/bounds.h"
 #include "common/file_system.h"
 #include "common/wide_win32.h"
+#include "common/win32_handle.h"
 #include "engine/library_loader.h"
 
 namespace lmr {
@@ -21,7 +22,7 @@ typedef LONG(__cdecl* TStateExport)(const char* service, void* reserved);
 // running past its bound holds it too.
 class TWin32Library : public TLoadedLibrary {
  public:
-  explicit TWin32Library(HMODULE module) : module_(module, [](HMODULE m) { FreeLibrary(m); }) {}
+  explicit TWin32Library(HMODULE module) : module_(module, ModuleFreer()) {}
 
   TServiceStateFunction ServiceStateExport(const std::string& name) override {
     FARPROC proc = GetProcAddress(module_.get(), name.c_str());

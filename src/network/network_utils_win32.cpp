@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/win32_handle.h"
+
 namespace lmr {
 
 void ReadAdapterTable(std::uint32_t firstSize, TAdaptersStructList& list) {
@@ -33,11 +35,13 @@ void ReadAdapterTable(std::uint32_t firstSize, TAdaptersStructList& list) {
 void GetAdaptersList(TAdaptersStructList& list) { ReadAdapterTable(kAdapterTableSize, list); }
 
 bool TokenHasAdministrators(std::uint32_t firstSize) {
-  HANDLE token = nullptr;
-  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
+  HANDLE opened = nullptr;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &opened)) {
     if (GetLastError() != ERROR_NO_TOKEN) return false;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
   }
+  const UniqueHandle owner(opened);
+  HANDLE token = owner.get();
   bool filled = false;
   const std::vector<std::uint8_t> block = ReadSizedBlock(
       firstSize,
@@ -50,7 +54,6 @@ bool TokenHasAdministrators(std::uint32_t firstSize) {
         return BlockAnswer::TooSmall;
       },
       filled);
-  CloseHandle(token);
   if (!filled) return false;
   const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(block.data());
   std::vector<std::string> sids;
@@ -66,14 +69,14 @@ bool CurrentUserIsAdmin() { return TokenHasAdministrators(kTokenGroupsSize); }
 std::optional<bool> ProcessElevated() {
   // TokenElevation (20) and its one-DWORD answer, named here as XP's headers lack them.
   constexpr int kTokenElevation = 20;
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return std::nullopt;
+  const UniqueHandle token(opened);
   DWORD elevated = 0;
   DWORD size = 0;
-  const BOOL ok = GetTokenInformation(token, static_cast<TOKEN_INFORMATION_CLASS>(kTokenElevation), &elevated,
-                                      sizeof elevated, &size);
-  CloseHandle(token);
-  if (!ok) return std::nullopt;
+  if (!GetTokenInformation(token.get(), static_cast<TOKEN_INFORMATION_CLASS>(kTokenElevation), &elevated,
+                           sizeof elevated, &size))
+    return std::nullopt;
   return elevated != 0;
 }
 

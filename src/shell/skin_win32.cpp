@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/wide_win32.h"
+#include "common/win32_handle.h"
 
 namespace lmr {
 namespace {
@@ -25,17 +26,13 @@ std::wstring ProgramFolder() {
 TdtmdlLMRSkinData::TdtmdlLMRSkinData(const std::wstring& programFolder) {
   const std::wstring path = programFolder + L"lmrSysLSR.dll";
   // Data only: nothing of the library runs, and it is needed just for this moment.
-  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (!module) return;
   std::string picture, settings;
-  try {
-    picture = ReadResource(module, L"SkinData", Narrow(path));
-    settings = ReadResource(module, L"SkinIni", Narrow(path));
-  } catch (...) {
-    FreeLibrary(module);
-    throw;
+  {
+    const UniqueModule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!module) return;
+    picture = ReadResource(module.get(), L"SkinData", Narrow(path));
+    settings = ReadResource(module.get(), L"SkinIni", Narrow(path));
   }
-  FreeLibrary(module);
   // A damaged picture is read no further, and the skin is ignored as if the
   // library were missing: what else it holds cannot be trusted either.
   const std::optional<TSkinPicture> layout = CheckSkinPicture(picture);

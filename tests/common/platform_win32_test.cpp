@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string_view>
+
 #include "common/control_tree_win32.h"
 #include "common/file_system.h"
 #include "common/system_text.h"
@@ -110,5 +113,21 @@ TEST(FileSystemWin32, ReplacesAFileWhoseNameWindows1251CannotHold) {
   RemoveDirectoryW(folder.c_str());
 }
 
+
+// A reader that throws part-way (a bound hit, a damaged file) must not leave
+// the file open: Windows would then refuse others the file until the wizard ends.
+TEST(FileSystemWin32, ReadingThatThrowsLeavesTheFileClosed) {
+  wchar_t temp[MAX_PATH] = {0};
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring file = std::wstring(temp) + L"lmr-pieces-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  ReplaceFileContents(PathFromWide(file), "some lines\r\n");
+  EXPECT_THROW(ReadFileInPieces(PathFromWide(file), [](std::string_view) -> bool { throw std::runtime_error("x"); }),
+               std::runtime_error);
+  HANDLE exclusive = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "system error " << GetLastError();
+  if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
+  DeleteFileW(file.c_str());
+}
 }  // namespace
 }  // namespace lmr
