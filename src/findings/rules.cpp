@@ -514,10 +514,10 @@ const Rule kRules[] = {
       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\MSSQLServer\\MSSQLServer, set the value LoginMode "
       "(DWORD) to 2. Then restart the MSSQLSERVER service."},
      kNoRemedy,
-     {"Режим входа не прочитан: проверьте в Enterprise Manager (свойства сервера → «Безопасность»), что "
-      "выбран режим «SQL Server и Windows».",
-      "The login mode could not be read: check in Enterprise Manager (server Properties → Security) that "
-      "\"SQL Server and Windows\" is selected."},
+     {"Устраните причину выше и запустите мастер снова; если режим входа так и не прочитан, проверьте в "
+      "Enterprise Manager (свойства сервера → «Безопасность»), что выбран режим «SQL Server и Windows».",
+      "Deal with the reason above and run the wizard again; if the login mode still cannot be read, check "
+      "in Enterprise Manager (server Properties → Security) that \"SQL Server and Windows\" is selected."},
      &EngineLoginModeRule},
     {"install.server_folder",
      {"Папка сервера «Люмаро»", "Lumaro server folder"},
