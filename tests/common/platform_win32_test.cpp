@@ -113,7 +113,6 @@ TEST(FileSystemWin32, ReplacesAFileWhoseNameWindows1251CannotHold) {
   RemoveDirectoryW(folder.c_str());
 }
 
-
 // A reader that throws part-way (a bound hit, a damaged file) must not leave
 // the file open: Windows would then refuse others the file until the wizard ends.
 TEST(FileSystemWin32, ReadingThatThrowsLeavesTheFileClosed) {
@@ -129,5 +128,6 @@ TEST(FileSystemWin32, ReadingThatThrowsLeavesTheFileClosed) {
   if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
   DeleteFileW(file.c_str());
 }
+
 }  // namespace
 }  // namespace lmr
