@@ -10,6 +10,17 @@ namespace lmr {
 BoundedConnection::BoundedConnection(std::unique_ptr<DbConnection> inner, DbBounds bounds)
     : inner_(std::move(inner)), bounds_(bounds) {}
 
+BoundedConnection::~BoundedConnection() {
+  // A connection left with a running call ends with that call.
+  if (lost_) return;
+  try {
+    // The last reference goes with the call, on the worker.
+    CallWithin(Peer(), bounds_.statementMs, [inner = std::move(inner_)] {});
+  } catch (...) {
+    // Past the bound the end stays with its worker; nobody waits for it.
+  }
+}
+
 std::string BoundedConnection::Peer() const {
   try {
     return ParseConnectionString(connectionString_).server;

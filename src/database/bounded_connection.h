@@ -4,7 +4,8 @@
 // time-outs: a driver may connect again on its own after its login time-out
 // and then wait for ever. A statement's rows are read in full on the worker.
 // After a call that did not end, the inner connection stays with that call:
-// every later call raises at once.
+// every later call raises at once. The inner connection also ends on a
+// worker, under the statement bound: a driver's disconnect talks to the server.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ struct DbBounds {
 class BoundedConnection : public DbConnection {
  public:
   explicit BoundedConnection(std::unique_ptr<DbConnection> inner, DbBounds bounds = {});
+  ~BoundedConnection() override;
+  BoundedConnection(const BoundedConnection&) = delete;
+  BoundedConnection& operator=(const BoundedConnection&) = delete;
 
   std::string ConnectionString() const override { return connectionString_; }
   void SetConnectionString(const std::string& text) override { connectionString_ = text; }

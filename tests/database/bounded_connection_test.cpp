@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -24,6 +25,8 @@ struct Script {
   std::size_t failAfterRows = SIZE_MAX;  // a read error on the move past that row
   std::string openError;
   std::atomic<std::thread::id> readOn{};
+  std::shared_future<void> endGate;  // the connection's end waits here when set
+  std::atomic<std::thread::id> endedOn{};
   std::atomic<int> opens{0};
   std::string seenText;
   int seenTimeout = 0;
@@ -32,6 +35,11 @@ struct Script {
 class ScriptedConnection : public DbConnection {
  public:
   explicit ScriptedConnection(std::shared_ptr<Script> s) : s_(std::move(s)) {}
+  // Where the real one disconnects from its server.
+  ~ScriptedConnection() override {
+    if (s_->endGate.valid()) s_->endGate.wait();
+    s_->endedOn = std::this_thread::get_id();
+  }
   std::string ConnectionString() const override { return text_; }
   void SetConnectionString(const std::string& t) override { text_ = t; }
   void SetCommandTimeout(int seconds) override { timeout_ = seconds; }
@@ -180,6 +188,31 @@ TEST(BoundedConnection, ACallPastItsBoundLeavesTheConnectionWithIt) {
     EXPECT_EQ(AbandonedCallsRunning(), 0u) << c.what;
     EXPECT_EQ(s->opens.load(), c.stuckInOpen ? opens + 1 : opens) << c.what;
   }
+}
+
+TEST(BoundedConnection, ItsEndRunsOnAWorkerUnderTheBound) {
+  auto s = std::make_shared<Script>();
+  auto connection = Bounded(s);
+  connection->Open();
+  connection.reset();
+  EXPECT_NE(s->endedOn.load(), std::thread::id{});
+  EXPECT_NE(s->endedOn.load(), std::this_thread::get_id());
+
+  // An end that never comes keeps the caller no longer than the bound.
+  auto stuck = std::make_shared<Script>();
+  std::promise<void> release;
+  stuck->endGate = release.get_future().share();
+  connection = Bounded(stuck);
+  connection->Open();
+  const auto started = std::chrono::steady_clock::now();
+  connection.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(stuck->endedOn.load(), std::thread::id{});
+  EXPECT_EQ(AbandonedCallsRunning(), 1u);
+  release.set_value();
+  for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(AbandonedCallsRunning(), 0u);
+  EXPECT_NE(stuck->endedOn.load(), std::thread::id{});
 }
 
 }  // namespace
