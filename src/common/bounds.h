@@ -15,4 +15,10 @@ inline constexpr std::uint32_t kAdapterTableBoundMs = 10000;       // the networ
 inline constexpr std::uint32_t kServiceLibraryBoundMs = 10000;     // the engine's service state call
 inline constexpr std::uint32_t kFolderBoundMs = 20000;             // one operation on a typed folder
 
+// The files beside the window (report, findings), written by one thread.
+inline constexpr std::uint32_t kStartupFilesBoundMs = 10000;      // start-up's moves and the report's creation
+inline constexpr std::uint32_t kWriteStallNoticeMs = 5000;        // a write this long: the user is told, once
+inline constexpr std::uint32_t kWriterCloseBoundMs = 10000;       // closing waits this long for the last writes
+inline constexpr std::uint32_t kCrashReportSettleBoundMs = 3000;  // a crash lets earlier writes finish this long
+
 }  // namespace lmr

@@ -37,24 +37,43 @@ FindingsFiles::FindingsFiles(const std::string& reportPath) {
   json_ = folder + "LMRTSWizard.findings.json";
   html_ = folder + "LMRTSWizard.html";
   previous_ = folder + "LMRTSWizard.previous.json";
+  previousHtml_ = folder + "LMRTSWizard.previous.html";
 }
 
 void FindingsFiles::StartRun() {
   // When the last findings cannot be moved aside they are still the ones to compare with.
   std::string source = previous_;
   if (FileExists(json_) && !MoveFileReplacing(json_, previous_)) source = json_;
+  if (FileExists(html_)) MoveFileReplacing(html_, previousHtml_);
   previousRun_.reset();
-  if (const std::optional<std::string> bytes = ReadBounded(source, kPreviousFindingsMaxBytes)) {
-    previousRun_ = ReadPreviousRun(*bytes);
+  try {
+    if (const std::optional<std::string> bytes = ReadBounded(source, kPreviousFindingsMaxBytes)) {
+      previousRun_ = ReadPreviousRun(*bytes);
+    }
+  } catch (...) {
+    // Whatever that file holds, this run starts without a comparison.
+    previousRun_.reset();
   }
 }
 
+FindingsFiles::Contents FindingsFiles::Render(const RunFacts& facts) const {
+  Contents c;
+  c.findings = EvaluateFindings(facts);
+  const RunSummary run = SummarizeRun(facts, c.findings, LocalTimeIso8601(), previousRun_);
+  c.json = FindingsJson(run);
+  c.html = SummaryPage(run);
+  return c;
+}
+
+void FindingsFiles::Store(const Contents& contents) const {
+  ReplaceFileContents(json_, contents.json);
+  ReplaceFileContents(html_, contents.html);
+}
+
 std::vector<Finding> FindingsFiles::Write(const RunFacts& facts) {
-  std::vector<Finding> findings = EvaluateFindings(facts);
-  const RunSummary run = SummarizeRun(facts, findings, LocalTimeIso8601(), previousRun_);
-  ReplaceFileContents(json_, FindingsJson(run));
-  ReplaceFileContents(html_, SummaryPage(run));
-  return findings;
+  Contents contents = Render(facts);
+  Store(contents);
+  return std::move(contents.findings);
 }
 
 }  // namespace lmr

@@ -1,7 +1,7 @@
 #pragma once
 // The findings files beside the report: LMRTSWizard.findings.json for
-// programs, LMRTSWizard.html for a person, and LMRTSWizard.previous.json,
-// the last run's findings to compare with. Paths are UTF-8.
+// programs, LMRTSWizard.html for a person, and LMRTSWizard.previous.json and
+// LMRTSWizard.previous.html, the last run's, to compare with. Paths are UTF-8.
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,30 +17,43 @@ class FindingsFiles {
   // The report's path, e.g. "C:\\Tools\\LMRTSWizard.xml"; the findings files go in its folder.
   explicit FindingsFiles(const std::string& reportPath);
 
-  // Once, before the first stage: the last run's findings file becomes the
-  // previous one (replacing an older), and is read to compare with. A
-  // missing, damaged or foreign file means no previous run.
+  // Once, before the first stage: the last run's findings file and page
+  // become the previous ones (replacing older ones), and the findings are
+  // read to compare with. A missing, damaged, foreign or oversized file, or
+  // any failure to read it, means no previous run.
   void StartRun();
 
-  // After each stage: evaluates the findings, stamps the time and rewrites
-  // both files whole, each replaced at once, so that a killed run leaves the
-  // findings of every stage it finished. Returns the findings written.
-  // Throws naming the file that cannot be written.
+  // What one write puts into the files.
+  struct Contents {
+    std::vector<Finding> findings;
+    std::string json;
+    std::string html;
+  };
+  // Evaluates the findings and stamps the time; touches no file.
+  Contents Render(const RunFacts& facts) const;
+  // Rewrites both files whole, each replaced at once, so that a killed run
+  // leaves the findings of every stage it finished. Throws naming the file
+  // that cannot be written.
+  void Store(const Contents& contents) const;
+  // Render, then Store. Returns the findings written.
   std::vector<Finding> Write(const RunFacts& facts);
 
   const std::string& JsonPath() const { return json_; }
   const std::string& HtmlPath() const { return html_; }
   const std::string& PreviousPath() const { return previous_; }
+  const std::string& PreviousHtmlPath() const { return previousHtml_; }
   const std::optional<PreviousRun>& Previous() const { return previousRun_; }
 
  private:
   std::string json_;
   std::string html_;
   std::string previous_;
+  std::string previousHtml_;
   std::optional<PreviousRun> previousRun_;
 };
 
-// A previous findings file larger than this is not read.
-inline constexpr std::size_t kPreviousFindingsMaxBytes = 8 * 1024 * 1024;
+// A previous findings file larger than this is not read: a real one stays
+// within a few hundred KiB, and parsing a hostile one costs many times its size.
+inline constexpr std::size_t kPreviousFindingsMaxBytes = 512 * 1024;
 
 }  // namespace lmr

@@ -37,4 +37,12 @@ std::unique_ptr<ReportFile> CreateReportFile(const std::string& fileName) {
   return std::make_unique<PosixReportFile>(fd);
 }
 
+bool ReportFileHeld(const std::string& fileName) {
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return held;
+}
+
 }  // namespace lmr

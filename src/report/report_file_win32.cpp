@@ -31,4 +31,14 @@ std::unique_ptr<ReportFile> CreateReportFile(const std::string& fileName) {
   return std::make_unique<Win32ReportFile>(h);
 }
 
+bool ReportFileHeld(const std::string& fileName) {
+  HANDLE h = CreateFileW(Wide(fileName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace lmr

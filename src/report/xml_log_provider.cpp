@@ -1,5 +1,7 @@
 #include "report/xml_log_provider.h"
 
+#include <chrono>
+
 #include "report/xml_text.h"
 
 namespace lmr {
@@ -22,10 +24,13 @@ TTavXMLLogProvider::TTavXMLLogProvider(std::unique_ptr<ReportFile> file, const s
   Put("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r" + XMLTag(false, rootName_) + "\n\r");
 }
 
-TTavXMLLogProvider::~TTavXMLLogProvider() { Put(XMLTag(true, rootName_)); }
+TTavXMLLogProvider::~TTavXMLLogProvider() {
+  std::lock_guard<std::timed_mutex> guard(lock_);
+  Put(XMLTag(true, rootName_));
+}
 
 int TTavXMLLogProvider::OpenNode(const std::string& name) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<std::timed_mutex> guard(lock_);
   std::string tag = XMLTag(false, name);
   if (tag.empty()) return 0;
   Put(tag);
@@ -34,7 +39,7 @@ int TTavXMLLogProvider::OpenNode(const std::string& name) {
 }
 
 void TTavXMLLogProvider::CloseNode(int index) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<std::timed_mutex> guard(lock_);
   if (index < 0 || static_cast<size_t>(index) >= stack_.size()) return;
   for (int i = static_cast<int>(stack_.size()) - 1; i >= index; --i) {
     Put(XMLTag(true, stack_[i]));
@@ -42,22 +47,29 @@ void TTavXMLLogProvider::CloseNode(int index) {
   }
 }
 
-void TTavXMLLogProvider::CloseAllForCrash() noexcept {
-  if (finished_) return;
-  finished_ = true;
-  // Each tag in pieces: building one would allocate.
-  for (size_t i = stack_.size(); i-- > 0;) {
-    file_->Write("</");
-    file_->Write(stack_[i]);
-    file_->Write(">");
+void TTavXMLLogProvider::CloseAllForCrash(std::uint32_t settleMs) noexcept {
+  const bool locked = lock_.try_lock_for(std::chrono::seconds(1));
+  if (!finished_) {
+    finished_ = true;
+    // A medium that does not take the earlier pieces would take no end tags either.
+    if (file_->SettleForCrash(settleMs)) {
+      // Each tag in pieces: building one would allocate.
+      for (size_t i = stack_.size(); i-- > 0;) {
+        file_->WriteSettled("</");
+        file_->WriteSettled(stack_[i]);
+        file_->WriteSettled(">");
+      }
+      file_->WriteSettled("</");
+      file_->WriteSettled(rootName_);
+      file_->WriteSettled(">");
+    }
   }
-  file_->Write("</");
-  file_->Write(rootName_);
-  file_->Write(">");
+  if (locked) lock_.unlock();
 }
 
 void TTavXMLLogProvider::WriteValue(const std::string& name, const std::string& value) {
   std::string element = XMLElement(value, name, true);
+  std::lock_guard<std::timed_mutex> guard(lock_);
   if (!element.empty()) Put(element);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The streaming XML report writer. Every call goes straight to the file;
 // only the names of open elements are held in memory.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,15 +33,18 @@ class TTavXMLLogProvider {
   // "<name>escaped value</name>" CR LF; an empty name writes nothing.
   void WriteValue(const std::string& name, const std::string& value);
 
-  // For a run that is ending on a crash: writes the end tag of every open
-  // element, innermost first, then the root end tag, so the report parses.
-  // Allocates nothing and takes no lock (the heap or the lock may be what
-  // broke); the writer writes nothing after it.
-  void CloseAllForCrash() noexcept;
+  // For a run that is ending on a crash, on whichever thread crashed: lets
+  // the pieces already written reach the file (at most settleMs), then
+  // writes the end tag of every open element, innermost first, then the
+  // root end tag, so the report parses. The writer writes nothing after it.
+  // Allocates nothing; waits for the writer's lock at most a second (the
+  // thread that holds it may be the one that crashed).
+  void CloseAllForCrash(std::uint32_t settleMs) noexcept;
 
  private:
   void Put(std::string_view bytes);
-  std::mutex lock_;
+  // Between the window's thread, which writes, and a crash on any thread.
+  std::timed_mutex lock_;
   std::unique_ptr<ReportFile> file_;
   // Names of the open elements as written, so closing needs no new text.
   std::vector<std::string> stack_;

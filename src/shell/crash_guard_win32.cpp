@@ -1,43 +1,59 @@
 #include "shell/crash_guard_win32.h"
 
-#include <windows.h>
+#include <exception>
 
+#include "common/bounds.h"
 #include "common/exception_capture.h"
 
 namespace lmr {
 namespace {
 
 TTavXMLLogProvider* g_report = nullptr;
-LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
+HWND g_owner = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
+std::terminate_handler g_previousTerminate = nullptr;
 LONG g_entered = 0;
 
-// Runs on the crashed thread, whose heap may be what broke: the report is
+// Runs on the thread that broke, whose heap may be what broke: the report is
 // closed before anything that allocates, and the box's text is built on the
-// stack.
-LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
-  // A second fault while ending: end at once.
-  if (InterlockedExchange(&g_entered, 1) != 0) return EXCEPTION_EXECUTE_HANDLER;
-  if (g_report) g_report->CloseAllForCrash();
-  const DWORD code = info->ExceptionRecord->ExceptionCode;
-  wchar_t text[256];
+// stack. Never returns.
+[[noreturn]] void EndOnCrash(const char* what, DWORD code) {
+  // A second fault while ending, on any thread: end at once.
+  if (InterlockedExchange(&g_entered, 1) != 0) TerminateProcess(GetCurrentProcess(), code);
+  if (g_report) g_report->CloseAllForCrash(kCrashReportSettleBoundMs);
+  wchar_t text[320];
   wsprintfW(text,
             L"The wizard stopped on an internal error: %hs (0x%08lX).\n"
             L"The report has been closed at that point; send it to support with this box.",
-            ExceptionCodeName(code), static_cast<unsigned long>(code));
-  MessageBoxW(nullptr, text, L"LMRTSWizard", MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
-  return EXCEPTION_EXECUTE_HANDLER;
+            what, static_cast<unsigned long>(code));
+  // Owned by the main window, which it disables: nothing is done behind it.
+  MessageBoxW(g_owner && IsWindow(g_owner) ? g_owner : nullptr, text, L"LMRTSWizard",
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+  TerminateProcess(GetCurrentProcess(), code);
+  for (;;) Sleep(INFINITE);  // TerminateProcess of the own process does not return
 }
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  EndOnCrash(ExceptionCodeName(code), code);
+}
+
+void OnTerminate() { EndOnCrash("std::terminate", 3); }
 
 }  // namespace
 
-CrashGuard::CrashGuard(TTavXMLLogProvider& report) {
+CrashGuard::CrashGuard(TTavXMLLogProvider& report, HWND owner) {
   g_report = &report;
-  g_previous = SetUnhandledExceptionFilter(&OnCrash);
+  g_owner = owner;
+  g_previousFilter = SetUnhandledExceptionFilter(&OnCrash);
+  g_previousTerminate = std::set_terminate(&OnTerminate);
 }
 
 CrashGuard::~CrashGuard() {
-  SetUnhandledExceptionFilter(g_previous);
+  std::set_terminate(g_previousTerminate);
+  SetUnhandledExceptionFilter(g_previousFilter);
   g_report = nullptr;
+  g_owner = nullptr;
 }
 
 }  // namespace lmr

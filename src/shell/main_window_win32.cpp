@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <shlobj.h>
 
+#include "common/bounded_call.h"
+#include "common/bounds.h"
 #include "common/control_tree_win32.h"
 #include "common/text1251.h"
 #include "common/wait_pumping.h"
@@ -16,7 +18,9 @@
 #include "shell/page_captions.h"
 #include "shell/report_file_name.h"
 #include "shell/stage_outcome.h"
+#ifdef LMR_TEST_FAULTS
 #include "shell/test_fault.h"
+#endif
 #include "database/database_stage.h"
 #include "database/bounded_connection.h"
 #include "database/password_prompt_win32.h"
@@ -33,6 +37,9 @@ namespace lmr {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TfmMain";
+// How often the window looks whether the writer is held by its folder.
+constexpr UINT_PTR kStallTimer = 1;
+constexpr UINT kStallTimerMs = 500;
 constexpr int kClientWidth = 401;
 constexpr int kClientHeight = 220;
 constexpr int kCaptionHeight = 22;
@@ -109,6 +116,24 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
   editBrush_ = CreateSolidBrush(Ref(c.edit));
   font_ = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
   try {
+    // The files first, on their own thread, while the window is built: an
+    // earlier report and findings are kept as the previous ones, then the
+    // report is created.
+    writer_ = std::make_unique<WriterThread>();
+    findings_ = std::make_shared<FindingsFiles>(ReportFileName());
+    struct Opened {
+      std::shared_ptr<ReportFile> report;
+      std::string error;
+    };
+    auto opened = std::make_shared<Opened>();
+    writer_->Post([opened, findings = findings_, name = ReportFileName()] {
+      try {
+        opened->report = CreateReportFileKeepingPrevious(name, PreviousReportFileName(name));
+        findings->StartRun();
+      } catch (const std::exception& e) {
+        opened->error = e.what();
+      }
+    });
     // Borderless: no system caption; the window draws its own caption bar.
     hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"fmMain", WS_POPUP | WS_CLIPCHILDREN, 341, 141,
                             kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
@@ -117,12 +142,17 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
     ShowPage(tsSystem);
     ListBoxView systemList(Item(ID_lbSysAnalysProgress));
     FillProgressList(systemList, SystemStepCaptions());
-    ReportWriter = std::make_unique<TTavXMLLogProvider>(ReportFileName());
+    const std::string name = ReportFileName();
+    if (!writer_->Drain(kStartupFilesBoundMs)) {
+      throw std::runtime_error("Cannot create file " + name + ": its folder did not answer within " +
+                               BoundText(kStartupFilesBoundMs));
+    }
+    if (!opened->error.empty()) throw std::runtime_error(opened->error);
+    ReportWriter = std::make_unique<TTavXMLLogProvider>(QueuedReportFile(opened->report, *writer_), name);
     OnlineClient = std::make_unique<online::TLMROLCSClient>();
-    findings_ = std::make_unique<FindingsFiles>(ReportFileName());
-    findings_->StartRun();
     WriteFindings();
-    crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter);
+    crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter, hwnd_);
+    SetTimer(hwnd_, kStallTimer, kStallTimerMs, nullptr);
   } catch (...) {
     // This object is about to be freed: its window must go first, or the
     // caller's message box would deliver the window's messages to it.
@@ -132,10 +162,27 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
 }
 
 TfmMain::~TfmMain() {
-  crashGuard_.reset();
-  ReportWriter.reset();
+  const bool written = CloseFiles();
+  // A call or a write still stuck past its bound (a driver, a folder) must
+  // neither keep the program from ending nor run into what the exit frees.
+  if (!written || AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
+  // The product connection ends on a worker; the exit waits for none of it.
+  if (ProductConnection) {
+    try {
+      CallWithin("the product database", 0, [c = std::shared_ptr<DbConnection>(std::move(ProductConnection))] {});
+    } catch (const BoundExceeded&) {
+    }
+    if (AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
+  }
   OnlineClient.reset();
   ReleaseWindow();
+}
+
+bool TfmMain::CloseFiles() {
+  if (!writer_) return true;
+  crashGuard_.reset();
+  ReportWriter.reset();
+  return writer_->Drain(kWriterCloseBoundMs);
 }
 
 void TfmMain::ReleaseWindow() {
@@ -251,8 +298,10 @@ void TfmMain::UpdateInstallPageState() {
 StageHost TfmMain::Host(int listId, const char* mark) {
   stepList_ = std::make_unique<ListBoxView>(Item(listId));
   steps_ = std::make_unique<ProgressSteps>(*stepList_, mark, CurrentStepIndex);
+#ifdef LMR_TEST_FAULTS
   const TestFault fault = TestFaultNamed(std::getenv("LMRTSWIZARD_TEST_FAULT"));
   if (fault != TestFault::None) steps_ = std::make_unique<FaultingSteps>(std::move(steps_), fault);
+#endif
   return StageHost{*ReportWriter, *steps_, &WaitPumping};
 }
 
@@ -277,22 +326,51 @@ bool TfmMain::RunGuarded(const std::function<void()>& stage, StageState& state, 
 }
 
 void TfmMain::WriteFindings() {
+  auto contents = std::make_shared<FindingsFiles::Contents>();
   try {
-    lastFindings_ = findings_->Write(Facts);
-    findingsError_.clear();
+    *contents = findings_->Render(Facts);
   } catch (const std::exception& e) {
-    findingsError_ = e.what();
+    std::lock_guard<std::mutex> guard(findingsError_->lock);
+    findingsError_->text = e.what();
+    return;
   }
+  lastFindings_ = contents->findings;
+  writer_->Post([contents, findings = findings_, error = findingsError_] {
+    std::string failure;
+    try {
+      findings->Store(*contents);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    std::lock_guard<std::mutex> guard(error->lock);
+    error->text = failure;
+  });
+}
+
+void TfmMain::NoticeStalledWrites() {
+  if (stallNoticed_ || writer_->BusyForMs() < kWriteStallNoticeMs) return;
+  stallNoticed_ = true;
+  wchar_t folder[MAX_PATH * 2] = {0};
+  GetCurrentDirectoryW(MAX_PATH * 2, folder);
+  const std::wstring text = L"The folder " + std::wstring(folder) + L" has not taken the wizard's writes for " +
+                            Wide(BoundText(kWriteStallNoticeMs)) +
+                            L".\nThe wizard goes on; the report and the findings are written when the folder "
+                            L"answers again.";
+  MessageBoxW(hwnd_, text.c_str(), L"LMRTSWizard", MB_OK | MB_ICONWARNING);
 }
 
 void TfmMain::ShowFindingsSummary() {
-  const std::string line = findingsError_.empty() ? CountsLine(lastFindings_)
-                                                  : "Сводка не записана: " + Cp1251ToUtf8(findingsError_);
+  std::string error;
+  {
+    std::lock_guard<std::mutex> guard(findingsError_->lock);
+    error = findingsError_->text;
+  }
+  const std::string line = error.empty() ? CountsLine(lastFindings_) : "Сводка не записана: " + Cp1251ToUtf8(error);
   SetWindowTextW(Item(ID_lblFindingsCounts), W(line.c_str()).c_str());
   // The list gives up its last lines to the summary's line.
   SetWindowPos(Item(ID_lbNetWorkAnalysProgress), nullptr, 0, 0, 377, 100, SWP_NOMOVE | SWP_NOZORDER);
   ShowWindow(Item(ID_lblFindingsCounts), SW_SHOW);
-  ShowWindow(Item(ID_btnOpenSummary), findingsError_.empty() ? SW_SHOW : SW_HIDE);
+  ShowWindow(Item(ID_btnOpenSummary), error.empty() ? SW_SHOW : SW_HIDE);
 }
 
 void TfmMain::OpenSummary() {
@@ -424,9 +502,14 @@ void TfmMain::OnCommand(int id, int code) {
     case ID_btnOpenSummary:
       OpenSummary();
       break;
-    case ID_bsSkinButton6:
+    case ID_bsSkinButton6: {
+      // Nothing is pressed while the last writes go.
+      WindowControl window(hwnd_);
+      DisableControlTree(window);
+      CloseFiles();
       DestroyWindow(hwnd_);
       break;
+    }
     case ID_bsSkinPanel1:
       BrowseFolder(ID_edtLMRDestServer);
       break;
@@ -506,7 +589,14 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_TIMER:
+      if (wp == kStallTimer) {
+        NoticeStalledWrites();
+        return 0;
+      }
+      break;
     case WM_DESTROY:
+      KillTimer(hwnd, kStallTimer);
       hwnd_ = nullptr;
       PostQuitMessage(0);
       return 0;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "findings/findings_files.h"
 #include "install/installation_stage.h"
 #include "online/lmr_olcs_client.h"
+#include "common/writer_thread.h"
 #include "report/xml_log_provider.h"
 #include "shell/crash_guard_win32.h"
 #include "shell/skin_win32.h"
@@ -22,10 +24,13 @@ namespace lmr {
 
 class TfmMain {
  public:
-  // Builds the window and creates the report; throws when the report file
-  // cannot be created, before anything is shown.
+  // Builds the window and creates the report, an earlier one kept as the
+  // previous; throws when the report file cannot be created (or its folder
+  // does not answer within the start-up bound), before anything is shown.
   TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin);
-  // Frees the report writer first, which ends the report's root element.
+  // Closes the report and the findings first (their last writes waited for
+  // under a bound); a process with calls or writes still stuck is then
+  // ended at once, before anything else can wait on them.
   ~TfmMain();
 
   HWND Handle() const { return hwnd_; }
@@ -50,9 +55,14 @@ class TfmMain {
   // Runs a stage in the busy guard; an error keeps the page and is shown.
   // How it ended goes into the findings, which are written before any box.
   bool RunGuarded(const std::function<void()>& stage, StageState& state, std::string& error);
-  // Rewrites the findings beside the report; a failure to write them is
-  // shown on the last page but never stops a stage.
+  // Rewrites the findings beside the report, through the writer thread; a
+  // failure to write them is shown on the last page but never stops a stage.
   void WriteFindings();
+  // Ends the report's root element; then waits for the writer under its
+  // bound, the window answering meanwhile. True when everything was written.
+  bool CloseFiles();
+  // Once, when the writer has been held by its folder past the notice bound.
+  void NoticeStalledWrites();
   void ShowFindingsSummary();
   void OpenSummary();
   void BrowseFolder(int editId);
@@ -66,6 +76,8 @@ class TfmMain {
   void RunNetworkStage();
 
   const TdtmdlLMRSkinData& skin_;
+  // The files' thread: made first, so it outlives everything that posts to it.
+  std::unique_ptr<WriterThread> writer_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   HBRUSH captionBrush_ = nullptr;
@@ -92,9 +104,15 @@ class TfmMain {
   std::unique_ptr<online::TLMROLCSClient> OnlineClient;
   // What the stages found, for the findings beside the report.
   RunFacts Facts;
-  std::unique_ptr<FindingsFiles> findings_;
+  std::shared_ptr<FindingsFiles> findings_;
   std::vector<Finding> lastFindings_;
-  std::string findingsError_;  // why the findings could not be written, if so
+  // Why the findings could not be written, if so; set by the writer thread.
+  struct FindingsError {
+    std::mutex lock;
+    std::string text;
+  };
+  std::shared_ptr<FindingsError> findingsError_ = std::make_shared<FindingsError>();
+  bool stallNoticed_ = false;
   // Closes the report if the program crashes; lives no longer than the writer.
   std::unique_ptr<CrashGuard> crashGuard_;
 };

@@ -15,4 +15,9 @@ std::string ReportFileNameFor(const std::string& programFileName) {
   return out + ".xml";
 }
 
+std::string PreviousReportFileName(const std::string& reportFileName) {
+  const std::string stem = reportFileName.substr(0, reportFileName.size() - 4);  // without ".xml"
+  return stem + ".previous.xml";
+}
+
 }  // namespace lmr

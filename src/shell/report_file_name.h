@@ -8,4 +8,7 @@ namespace lmr {
 // Wizard.xml, a.exe.tool.exe gives a.tool.xml, Wizard gives Wizard.xml.
 std::string ReportFileNameFor(const std::string& programFileName);
 
+// Where an earlier run's report is kept: Wizard.xml gives Wizard.previous.xml.
+std::string PreviousReportFileName(const std::string& reportFileName);
+
 }  // namespace lmr

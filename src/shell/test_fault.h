@@ -1,7 +1,8 @@
 #pragma once
 // Faults a test can make a stage raise, to show what the window does with
-// them. Chosen by the environment variable LMRTSWIZARD_TEST_FAULT; nothing
-// else reaches them.
+// them. Only the test build of the window (LMR_TEST_FAULTS) reads them, from
+// the environment variable LMRTSWIZARD_TEST_FAULT; the shipped program has
+// no way to raise them.
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@ namespace lmr {
 enum class TestFault {
   None,
   Crash,       // "crash": an access violation
+  CrashWorker, // "crash-worker": an access violation on a worker thread
+  Terminate,   // "terminate": a throw from a destructor, which ends in std::terminate
   ThrowOther,  // "throw-other": an error that is not a std::exception
   ThrowEmpty,  // "throw-empty": a std::exception without a text
 };

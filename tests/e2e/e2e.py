@@ -31,6 +31,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -118,6 +119,10 @@ class Run:
         self.step_seconds = {}  # step -> how long its gui_driver run took
         self.longest_answers = {}  # step -> ms, the window's slowest answer to WM_NULL in it
         self.failures = []
+        # Where the wizard runs and leaves its files: the work folder, or a folder on a
+        # medium that stalls (tools/stalling_fs) for "report_folder_stalls".
+        self.files = self.work
+        self.stall_flag = None
 
     # --- stand-ins ---------------------------------------------------------
 
@@ -288,6 +293,36 @@ class Run:
             shutil.copy(f, self.work)
         for kind in ("Func", "Proc", "Table"):
             shutil.copy(HERE / "sample" / ("DBObjects_%s.txt" % kind), self.work)
+        if self.scenario.get("report_folder_stalls"):
+            self.mount_stalling_folder()
+
+    def mount_stalling_folder(self):
+        """The folder the wizard runs in, and so writes its report to, on a file system
+        whose every operation blocks while the stall flag exists; the program itself
+        stays on the work folder."""
+        backing, mount = self.work / "backing", self.work / "stalling"
+        backing.mkdir()
+        mount.mkdir()
+        for kind in ("Func", "Proc", "Table"):
+            shutil.copy(HERE / "sample" / ("DBObjects_%s.txt" % kind), backing)
+        self.stall_flag = self.work / "stall.flag"
+        process = subprocess.Popen(
+            [PYTHON, str(ROOT / "tools/stalling_fs/stalling_fs.py"), str(backing), str(mount),
+             "--stall-flag", str(self.stall_flag), "--lifetime", self.lifetime],
+            stdout=subprocess.DEVNULL, stderr=open(self.work / "stalling_fs.log", "w"), start_new_session=True)
+
+        def stop():
+            if self.stall_flag.exists():
+                self.stall_flag.unlink()
+            self.stop_process(process)
+            subprocess.run(["fusermount3", "-u", "-z", str(mount)], capture_output=True, check=False)
+        self.standins.append(("stalling file system", stop))
+        deadline = time.monotonic() + 10
+        while not os.path.ismount(mount):
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise Failure("the stalling file system did not mount (%s)" % (self.work / "stalling_fs.log"))
+            time.sleep(0.1)
+        self.files = mount
 
     def drive(self, step, commands, stage=None):
         """Runs gui_driver on the commands, then screenshots the screen."""
@@ -346,9 +381,20 @@ class Run:
         window left open."""
         self.drive("01-system", ["wait-window", "wait-visible 201 1", "text 202 Начать"])
         self.run_stage("02-engine", 202, "system", ["wait-visible 301 1", "line 201 4 HardDrives: Complete"])
-        self.run_stage("03-installation", 302, "engine", [
-            "wait-visible 403 1", "line 301 4 Default Collation Name: Complite",
-            "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "enabled 410 1"])
+        engine_page = ["wait-visible 403 1", "line 301 4 Default Collation Name: Complite",
+                       "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "enabled 410 1"]
+        stall = s.get("report_folder_stalls")
+        if stall:
+            # The report folder stops taking writes as the engine stage starts: the stage
+            # ends, the window answers, and once the writes are held past the notice bound
+            # one box names the folder; the folder answers again after the stall.
+            self.stall_flag.write_text("")
+            threading.Timer(stall["seconds"], lambda: self.stall_flag.unlink()).start()
+            self.drive("03-installation", ["wait-window", "click-async 302", "wait-dialog LMRTSWizard",
+                                           "dlg-prefix 65535 " + stall["box"], "dlg-click 1",
+                                           "wait-dialog-gone"] + engine_page, "engine")
+        else:
+            self.run_stage("03-installation", 302, "engine", engine_page)
         self.run_stage("04-database", 410, "installation", ["wait-visible 501 1", "count 501 5"])
         if s.get("kill_after") == "installation":
             return False
@@ -379,7 +425,8 @@ class Run:
         return True
 
     def run_wizard(self, s):
-        wizard = subprocess.Popen([self.wine, Path(self.args.exe).name], cwd=self.work, env=self.env,
+        program = Path(self.args.exe).name if self.files == self.work else str(self.work / Path(self.args.exe).name)
+        wizard = subprocess.Popen([self.wine, program], cwd=self.files, env=self.env,
                                   stdout=subprocess.DEVNULL,
                                   stderr=open(self.work / (self.step_prefix + "wine.log"), "w"))
         try:
@@ -410,7 +457,7 @@ class Run:
     def check_report(self, s):
         """The report of the run s: against its template when s names one
         (a killed run's report is cut off and only kept free of passwords)."""
-        report_path = self.work / REPORT
+        report_path = self.files / REPORT
         if not report_path.exists():
             raise Failure("no report")
         report = report_path.read_bytes()
@@ -476,7 +523,7 @@ class Run:
         """The findings files of the run s (previous: the findings document
         of the run before in this folder, or None) and their page rendered by
         Chromium. Answers the findings document, None when it is unusable."""
-        findings, page = self.work / FINDINGS, self.work / PAGE
+        findings, page = self.files / FINDINGS, self.files / PAGE
         missing = [f.name for f in (findings, page) if not f.exists()]
         if missing:
             self.failures.append("no %s beside the report" % " and no ".join(missing))
@@ -553,15 +600,15 @@ class Run:
         self.step_prefix = "earlier-"
         doc = self.run_and_check(s, None)
         for name in (REPORT, FINDINGS, PAGE):
-            if (self.work / name).exists():
-                shutil.copy(self.work / name, self.work / ("earlier-" + name))
+            if (self.files / name).exists():
+                shutil.copy(self.files / name, self.work / ("earlier-" + name))
         self.env["LMR_STANDIN_STATE"] = str(self.scenario["engine"]["state"])
         self.step_prefix = ""
         return doc
 
     def check_previous_file(self, earlier):
         """The earlier run's findings file, moved aside as the later one started."""
-        kept, previous = self.work / ("earlier-" + FINDINGS), self.work / PREVIOUS
+        kept, previous = self.work / ("earlier-" + FINDINGS), self.files / PREVIOUS
         if not previous.exists():
             self.failures.append("no %s after a second run" % PREVIOUS)
         elif kept.exists() and previous.read_bytes() != kept.read_bytes():

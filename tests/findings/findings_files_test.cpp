@@ -21,8 +21,8 @@ using test::ScratchFolder;
 using test::WriteAll;
 
 const std::vector<std::string> kBothFiles = {"LMRTSWizard.findings.json", "LMRTSWizard.html"};
-const std::vector<std::string> kAllThree = {"LMRTSWizard.findings.json", "LMRTSWizard.html",
-                                            "LMRTSWizard.previous.json"};
+const std::vector<std::string> kWithPrevious = {"LMRTSWizard.findings.json", "LMRTSWizard.html",
+                                                "LMRTSWizard.previous.html", "LMRTSWizard.previous.json"};
 
 TEST(FindingsFiles, LieBesideTheReport) {
   const struct {
@@ -87,13 +87,16 @@ TEST(FindingsFiles, TheNextRunComparesWithTheLastRunsFindings) {
 
   FindingsFiles files(report);
   files.StartRun();
-  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"LMRTSWizard.html", "LMRTSWizard.previous.json"}));
+  // The last run's page goes with its findings.
+  const std::string firstHtml = ReadAll(folder.Path("LMRTSWizard.previous.html"));
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"LMRTSWizard.previous.html", "LMRTSWizard.previous.json"}));
+  EXPECT_NE(firstHtml.find("<html"), std::string::npos);
   EXPECT_EQ(ReadAll(files.PreviousPath()), firstJson);
   ASSERT_TRUE(files.Previous());
   EXPECT_EQ(files.Previous()->written, firstWritten);
 
   files.Write(HealthyRun());
-  EXPECT_EQ(folder.Names(), kAllThree);
+  EXPECT_EQ(folder.Names(), kWithPrevious);
   const std::optional<JsonValue> json = ParseJson(ReadAll(files.JsonPath()));
   ASSERT_TRUE(json);
   EXPECT_EQ(json->Member("previous")->StringMember("written"), firstWritten);
@@ -126,6 +129,23 @@ TEST(FindingsFiles, ADamagedOrForeignLastFileMeansNoPreviousRun) {
     files.Write(HealthyRun());
     EXPECT_EQ(ParseJson(ReadAll(files.JsonPath()))->Member("previous")->kind, JsonValue::Kind::Null);
   }
+}
+
+TEST(FindingsFiles, TheLastPageIsKeptAndAHostileLastFileCostsNothing) {
+  ScratchFolder folder;
+  // Far past the cap: a flood of elements that would take many times its size to parse.
+  std::string flood = "{\"format\": \"lmrtswizard-findings/1\", \"findings\": [";
+  while (flood.size() < 8 * 1024 * 1024) flood += "[0,0,0,0,0,0,0,0],";
+  flood += "0]}";
+  WriteAll(folder.Path("LMRTSWizard.findings.json"), flood);
+  WriteAll(folder.Path("LMRTSWizard.html"), "<html>the last page</html>");
+  FindingsFiles files(folder.Path("LMRTSWizard.xml"));
+  files.StartRun();
+  EXPECT_FALSE(files.Previous());
+  EXPECT_EQ(ReadAll(files.PreviousHtmlPath()), "<html>the last page</html>");
+  EXPECT_EQ(ReadAll(files.PreviousPath()).size(), flood.size());
+  files.Write(HealthyRun());
+  EXPECT_EQ(folder.Names(), kWithPrevious);
 }
 
 TEST(FindingsFiles, AFolderThatCannotBeWrittenIsNamed) {

@@ -128,12 +128,12 @@ TEST(TTavXMLLogProvider, ClosingAfterACrashEndsEveryOpenElementWithoutAllocating
     w.OpenNode("Exist_a:b");
     w.OpenNode("Ports");
     const std::size_t before = g_allocations;
-    w.CloseAllForCrash();
+    w.CloseAllForCrash(0);
     EXPECT_EQ(g_allocations, before);
     // Nothing after it: not a late value, not a closing, not a second end.
     w.WriteValue("Late", "x");
     w.CloseNode(0);
-    w.CloseAllForCrash();
+    w.CloseAllForCrash(0);
   }
   EXPECT_EQ(text, std::string(kDecl) + "\n\r<My_Wizard.xml>\n\r<NetWork><Admin>Yes</Admin>\r\n<Exist_a_b><Ports>" +
                       "</Ports></Exist_a_b></NetWork></My_Wizard.xml>");
