@@ -1,6 +1,7 @@
 #pragma once
 // The wizard's own deadlines for every wait on the outside world, whatever a
 // driver or a peer does (see bounded_call.h). Milliseconds.
+#include <cstddef>
 #include <cstdint>
 
 namespace lmr {
@@ -14,5 +15,14 @@ inline constexpr std::uint32_t kInternetStateBoundMs = 10000;      // the intern
 inline constexpr std::uint32_t kAdapterTableBoundMs = 10000;       // the network adapter table
 inline constexpr std::uint32_t kServiceLibraryBoundMs = 10000;     // the engine's service state call
 inline constexpr std::uint32_t kFolderBoundMs = 20000;             // one operation on a typed folder
+
+// Caps on what a database peer can make the wizard hold, past which the
+// statement fails. Generous for the real queries: a big school database lists
+// about 100,000 objects, so ten times that; fields are names (at most 128
+// characters) and short texts (SQL Server keeps at most 8,000 bytes outside
+// text columns), so eight times the longest. Bytes as the driver hands the
+// text over (UTF-16).
+inline constexpr std::size_t kDatabaseStatementMaxRows = 1000000;  // rows of one statement
+inline constexpr std::size_t kDatabaseFieldMaxBytes = 65536;       // one text field
 
 }  // namespace lmr

@@ -1,5 +1,6 @@
 // The bounded connection over a scripted inner one: what crosses to the
-// worker, what comes back, and a connection left with a call that did not end.
+// worker, what comes back, and a connection left with a call that did not end,
+// also in the SA password loop.
 #include "database/bounded_connection.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,14 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/bounded_call.h"
 #include "database/connection_string.h"
+#include "database/database_access.h"
+#include "scripted_prompt.h"
 
 namespace lmr {
 namespace {
@@ -213,6 +218,141 @@ TEST(BoundedConnection, ItsEndRunsOnAWorkerUnderTheBound) {
   for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(AbandonedCallsRunning(), 0u);
   EXPECT_NE(stuck->endedOn.load(), std::thread::id{});
+}
+
+// A connection lost to a call past its bound ends off its owner's thread and
+// without holding it, whether the stuck call has returned by then (its own
+// reference gone, the owner's the last) or is still running.
+TEST(BoundedConnection, ALostConnectionEndsOnAWorkerItsOwnerDoesNotWaitFor) {
+  struct Case {
+    const char* what;
+    bool returnedFirst;
+  };
+  for (const Case& c : {Case{"stuck call returned before the owner's end", true},
+                        Case{"stuck call still running at the owner's end", false}}) {
+    auto s = std::make_shared<Script>();
+    std::promise<void> answer, end;
+    s->gate = answer.get_future().share();
+    s->endGate = end.get_future().share();
+    auto connection = Bounded(s);
+    EXPECT_THROW(connection->Open(), BoundExceeded) << c.what;
+    if (c.returnedFirst) {
+      answer.set_value();
+      for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_EQ(AbandonedCallsRunning(), 0u) << c.what;
+      ASSERT_EQ(s->opens.load(), 1) << c.what;
+    }
+    // The inner end blocks until released: a destructor that ran it, or
+    // waited for it, would not come back.
+    std::promise<std::thread::id> destroyer;
+    std::future<std::thread::id> destroyedBy = destroyer.get_future();
+    std::thread owner([&] {
+      connection.reset();
+      destroyer.set_value(std::this_thread::get_id());
+    });
+    const bool cameBack = destroyedBy.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(cameBack) << c.what;
+    EXPECT_EQ(s->endedOn.load(), std::thread::id{}) << c.what;
+    // Until its end the inner connection keeps a call counted as abandoned,
+    // so the program's exit ends the process instead of waiting.
+    EXPECT_GE(AbandonedCallsRunning(), 1u) << c.what;
+    end.set_value();
+    if (!c.returnedFirst) answer.set_value();
+    owner.join();
+    for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(AbandonedCallsRunning(), 0u) << c.what;
+    EXPECT_NE(s->endedOn.load(), std::thread::id{}) << c.what;
+    if (cameBack) EXPECT_NE(s->endedOn.load(), destroyedBy.get()) << c.what;
+  }
+}
+
+// The SA prompt after an attempt the server did not answer within the bound:
+// each OK tries again on a new connection, as a refused one does on the same,
+// and the caller keeps the connection that tried last.
+TEST(ConnectWithPasswordPrompt, EachOkAfterTheBoundTriesOnANewConnection) {
+  using Answers = std::vector<std::optional<std::string>>;
+  struct Attempt {
+    int connection;  // 1 for the first one built
+    std::string password;
+    bool operator==(const Attempt& o) const { return connection == o.connection && password == o.password; }
+  };
+  struct Server {
+    std::mutex mutex;
+    std::vector<std::string> replies;  // per open, in order: "silent", "refused" or "open"
+    std::vector<Attempt> attempts;
+    std::promise<void> wake;
+    std::shared_future<void> woken = wake.get_future().share();
+  };
+  class Inner : public DbConnection {
+   public:
+    Inner(std::shared_ptr<Server> server, int number) : server_(std::move(server)), number_(number) {}
+    std::string ConnectionString() const override { return text_; }
+    void SetConnectionString(const std::string& t) override { text_ = t; }
+    void SetCommandTimeout(int) override {}
+    void Open() override {
+      std::string reply;
+      {
+        std::lock_guard<std::mutex> lock(server_->mutex);
+        reply = server_->replies.at(server_->attempts.size());
+        server_->attempts.push_back({number_, ParseConnectionString(text_).password});
+      }
+      if (reply == "silent") server_->woken.wait();
+      if (reply == "refused") throw DbError("Login failed for user 'SA'.");
+      open_ = reply == "open";
+    }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    std::unique_ptr<DbRecordSet> Execute(const std::string&) override { throw std::logic_error("executed"); }
+
+   private:
+    std::shared_ptr<Server> server_;
+    int number_;
+    std::string text_;
+    bool open_ = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> replies;
+    Answers answers;
+    bool opened;
+    std::vector<Attempt> attempts;
+    std::string reason;
+  };
+  const std::string silent = "cancelled at the SA prompt after: no answer from 127.0.0.1,55685 within 300 ms";
+  const Case cases[] = {
+      {"silent twice, then open", {"silent", "silent", "open"}, {"a", "b"}, true, {{1, ""}, {2, "a"}, {3, "b"}}, ""},
+      {"silent, refused, open", {"silent", "refused", "open"}, {"a", "b"}, true, {{1, ""}, {2, "a"}, {2, "b"}}, ""},
+      {"refused, silent, open", {"refused", "silent", "open"}, {"a", "b"}, true, {{1, ""}, {1, "a"}, {2, "b"}}, ""},
+      {"silent, then cancel", {"silent", "silent"}, {"a", std::nullopt}, false, {{1, ""}, {2, "a"}}, silent},
+  };
+  for (const Case& c : cases) {
+    auto server = std::make_shared<Server>();
+    server->replies = c.replies;
+    int built = 0;
+    const DbConnectionFactory create = [&] {
+      return std::make_unique<BoundedConnection>(std::make_unique<Inner>(server, ++built), DbBounds{300, 300});
+    };
+    std::unique_ptr<DbConnection> connection = BuildConnection(create, "127.0.0.1,55685", "Master", "SA", "");
+    test::ScriptedPrompt prompt(c.answers);
+    std::string password, reason;
+    EXPECT_EQ(ConnectWithPasswordPrompt(connection, create, password, prompt, &reason), c.opened) << c.what;
+    EXPECT_EQ(reason, c.reason) << c.what;
+    EXPECT_EQ(built, c.attempts.back().connection) << c.what;
+    {
+      std::lock_guard<std::mutex> lock(server->mutex);
+      EXPECT_EQ(server->attempts, c.attempts) << c.what;
+    }
+    // Only one open succeeds; the connection kept is the one it opened.
+    EXPECT_EQ(connection->IsOpen(), c.opened) << c.what;
+    EXPECT_EQ(ParseConnectionString(connection->ConnectionString()).password, password) << c.what;
+    EXPECT_EQ(password, c.attempts.back().password) << c.what;
+    EXPECT_NO_THROW(connection->Close()) << c.what;
+    connection.reset();
+    server->wake.set_value();
+    for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(AbandonedCallsRunning(), 0u) << c.what;
+  }
 }
 
 }  // namespace
