@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "common/bounded_call.h"
 #include "database/connection_string.h"
 #include "database/database_access.h"
+#include "database/row_set.h"
 #include "scripted_prompt.h"
 
 namespace lmr {
@@ -353,6 +355,113 @@ TEST(ConnectWithPasswordPrompt, EachOkAfterTheBoundTriesOnANewConnection) {
     for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(AbandonedCallsRunning(), 0u) << c.what;
   }
+}
+
+// Rows made on demand: `count` of them (one column, NAME), each move taking
+// `pause`; `moves` counts the moves made.
+class CountedRows : public DbRecordSet {
+ public:
+  CountedRows(std::size_t count, std::chrono::milliseconds pause, std::shared_ptr<std::atomic<std::size_t>> moves)
+      : count_(count), pause_(pause), moves_(std::move(moves)) {}
+  bool Eof() const override { return at_ >= count_; }
+  DbValue Field(const std::string&) const override { return std::string("name") + std::to_string(at_); }
+  void MoveNext() override {
+    std::this_thread::sleep_for(pause_);
+    ++at_;
+    ++*moves_;
+  }
+  std::vector<std::string> Columns() const override { return {"NAME"}; }
+
+ private:
+  std::size_t count_;
+  std::chrono::milliseconds pause_;
+  std::shared_ptr<std::atomic<std::size_t>> moves_;
+  std::size_t at_ = 0;
+};
+
+// A connection whose every statement gives the rows `make` makes.
+class RowsConnection : public DbConnection {
+ public:
+  explicit RowsConnection(std::function<std::unique_ptr<DbRecordSet>()> make) : make_(std::move(make)) {}
+  std::string ConnectionString() const override { return text_; }
+  void SetConnectionString(const std::string& t) override { text_ = t; }
+  void SetCommandTimeout(int) override {}
+  void Open() override { open_ = true; }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  std::unique_ptr<DbRecordSet> Execute(const std::string&) override { return make_(); }
+
+ private:
+  std::function<std::unique_ptr<DbRecordSet>()> make_;
+  std::string text_;
+  bool open_ = false;
+};
+
+std::size_t RowCount(DbRecordSet& rows) {
+  std::size_t n = 0;
+  for (; !rows.Eof(); rows.MoveNext()) ++n;
+  return n;
+}
+
+// A statement with more rows than the cap fails whole, with the cap in its
+// message; up to the cap every row comes back. Lowered caps directly, the
+// wizard's own through a bounded connection.
+TEST(RowSet, MoreRowsThanTheCapFailTheStatement) {
+  struct Case {
+    const char* what;
+    std::size_t rows;
+    std::size_t cap;  // 0: the wizard's, through BoundedConnection
+    std::string error;
+  };
+  const std::string real = std::to_string(kDatabaseStatementMaxRows);
+  const Case cases[] = {
+      {"at a lowered cap", 3, 3, ""},
+      {"one past a lowered cap", 4, 3, "The statement's result has more than 3 rows (the wizard's cap)"},
+      {"far past a lowered cap", 1000, 10, "The statement's result has more than 10 rows (the wizard's cap)"},
+      {"one past the wizard's cap", kDatabaseStatementMaxRows + 1, 0,
+       "The statement's result has more than " + real + " rows (the wizard's cap)"},
+  };
+  for (const Case& c : cases) {
+    auto moves = std::make_shared<std::atomic<std::size_t>>(0);
+    const auto make = [&] { return std::make_unique<CountedRows>(c.rows, std::chrono::milliseconds(0), moves); };
+    try {
+      std::unique_ptr<DbRecordSet> rows;
+      if (c.cap == 0) {
+        BoundedConnection connection(std::make_unique<RowsConnection>(make), DbBounds{300, 60000});
+        connection.SetConnectionString(kText);
+        rows = connection.Execute("SELECT NAME FROM sysobjects WHERE Xtype = 'U'");
+      } else {
+        RowLimits limits;
+        limits.maxRows = c.cap;
+        rows = RowSet::ReadAll(make(), limits);
+      }
+      EXPECT_EQ(c.error, "") << c.what;
+      EXPECT_EQ(RowCount(*rows), c.rows) << c.what;
+    } catch (const DbCapExceeded& e) {
+      EXPECT_EQ(e.what(), c.error) << c.what;
+      // Reading stopped at the cap.
+      EXPECT_EQ(moves->load(), c.cap == 0 ? kDatabaseStatementMaxRows : c.cap) << c.what;
+    }
+  }
+}
+
+// A peer that keeps sending rows after the caller gave up: the worker stops
+// reading at the next row instead of growing until the row cap.
+TEST(BoundedConnection, AGivenUpStatementStopsReadingRows) {
+  auto moves = std::make_shared<std::atomic<std::size_t>>(0);
+  // At 1 ms a row the cap is a quarter of an hour away.
+  BoundedConnection connection(std::make_unique<RowsConnection>([moves] {
+                                 return std::make_unique<CountedRows>(kDatabaseStatementMaxRows * 10,
+                                                                      std::chrono::milliseconds(1), moves);
+                               }),
+                               DbBounds{300, 300});
+  connection.SetConnectionString(kText);
+  EXPECT_THROW(connection.Execute("sp_databases"), BoundExceeded);
+  for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(AbandonedCallsRunning(), 0u);
+  const std::size_t stoppedAt = moves->load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(moves->load(), stoppedAt);
 }
 
 }  // namespace
