@@ -19,9 +19,9 @@ inline constexpr std::uint32_t kFolderBoundMs = 20000;             // one operat
 // Caps on what a database peer can make the wizard hold, past which the
 // statement fails. Generous for the real queries: a big school database lists
 // about 100,000 objects, so ten times that; fields are names (at most 128
-// characters) and short texts (SQL Server keeps at most 8,000 bytes outside
-// text columns), so eight times the longest. Bytes as the driver hands the
-// text over (UTF-16).
+// characters) and short texts, and the longest text SQL Server keeps outside
+// text columns, 8,000 characters, comes as 16,000 bytes of UTF-16 (how the
+// driver hands text over, and what the cap counts), so four times that.
 inline constexpr std::size_t kDatabaseStatementMaxRows = 1000000;  // rows of one statement
 inline constexpr std::size_t kDatabaseFieldMaxBytes = 65536;       // one text field
 
