@@ -24,6 +24,19 @@ std::string BoundText(std::uint32_t ms) {
 
 std::size_t AbandonedCallsRunning() { return Abandoned().load(); }
 
+void StartUnwaited(std::function<void()> call) {
+  auto job = std::make_shared<detail::Job>(std::move(call));
+  // Abandoned from its start: nobody takes its end.
+  job->state = kAbandoned;
+  ++Abandoned();
+  try {
+    detail::StartWorker(job);
+  } catch (...) {
+    --Abandoned();
+    throw;
+  }
+}
+
 namespace detail {
 
 void RunJob(Job& job) {

@@ -32,6 +32,11 @@ std::string BoundText(std::uint32_t ms);
 // Calls left running past their bound that have not ended yet.
 std::size_t AbandonedCallsRunning();
 
+// Starts `call` on its own thread and does not wait for it at all: it counts
+// among AbandonedCallsRunning() until it ends, so the program's exit does not
+// wait for it either. What it throws is dropped.
+void StartUnwaited(std::function<void()> call);
+
 namespace detail {
 
 class EndSignal;  // the platform's: set once by the worker, waited on by the caller

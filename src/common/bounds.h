@@ -1,6 +1,7 @@
 #pragma once
 // The wizard's own deadlines for every wait on the outside world, whatever a
 // driver or a peer does (see bounded_call.h). Milliseconds.
+#include <cstddef>
 #include <cstdint>
 
 namespace lmr {
@@ -20,5 +21,14 @@ inline constexpr std::uint32_t kStartupFilesBoundMs = 10000;      // start-up's 
 inline constexpr std::uint32_t kWriteStallNoticeMs = 5000;        // a write this long: the user is told, once
 inline constexpr std::uint32_t kWriterCloseBoundMs = 10000;       // closing waits this long for the last writes
 inline constexpr std::uint32_t kCrashReportSettleBoundMs = 3000;  // a crash lets earlier writes finish this long
+
+// Caps on what a database peer can make the wizard hold, past which the
+// statement fails. Generous for the real queries: a big school database lists
+// about 100,000 objects, so ten times that; fields are names (at most 128
+// characters) and short texts, and the longest text SQL Server keeps outside
+// text columns, 8,000 characters, comes as 16,000 bytes of UTF-16 (how the
+// driver hands text over, and what the cap counts), so four times that.
+inline constexpr std::size_t kDatabaseStatementMaxRows = 1000000;  // rows of one statement
+inline constexpr std::size_t kDatabaseFieldMaxBytes = 65536;       // one text field
 
 }  // namespace lmr

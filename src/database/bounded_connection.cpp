@@ -1,5 +1,7 @@
 #include "database/bounded_connection.h"
 
+#include <atomic>
+
 #include "common/bounded_call.h"
 #include "database/connection_string.h"
 #include "database/odbc_connection.h"
@@ -11,11 +13,15 @@ BoundedConnection::BoundedConnection(std::unique_ptr<DbConnection> inner, DbBoun
     : inner_(std::move(inner)), bounds_(bounds) {}
 
 BoundedConnection::~BoundedConnection() {
-  // A connection left with a running call ends with that call.
-  if (lost_) return;
   try {
-    // The last reference goes with the call, on the worker.
-    CallWithin(Peer(), bounds_.statementMs, [inner = std::move(inner_)] {});
+    if (lost_) {
+      // The stuck call may have returned meanwhile, leaving this reference the
+      // last: its end would talk to a server that did not answer. Nobody waits.
+      StartUnwaited([inner = std::move(inner_)] {});
+    } else {
+      // The last reference goes with the call, on the worker.
+      CallWithin(Peer(), bounds_.statementMs, [inner = std::move(inner_)] {});
+    }
   } catch (...) {
     // Past the bound the end stays with its worker; nobody waits for it.
   }
@@ -63,7 +69,17 @@ void BoundedConnection::Close() {
 
 std::unique_ptr<DbRecordSet> BoundedConnection::Execute(const std::string& command) {
   Open();
-  return Within(bounds_.statementMs, [inner = inner_, command] { return RowSet::ReadAll(inner->Execute(command)); });
+  auto givenUp = std::make_shared<std::atomic<bool>>(false);
+  try {
+    return Within(bounds_.statementMs, [inner = inner_, command, givenUp] {
+      RowLimits limits;
+      limits.givenUp = givenUp.get();
+      return RowSet::ReadAll(inner->Execute(command), limits);
+    });
+  } catch (const BoundExceeded&) {
+    *givenUp = true;
+    throw;
+  }
 }
 
 std::unique_ptr<DbConnection> CreateBoundedOdbcConnection() {

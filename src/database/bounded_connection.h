@@ -2,10 +2,12 @@
 // A connection whose opening and statements run under the wizard's own
 // bounds (common/bounded_call.h) whatever the driver does with its own
 // time-outs: a driver may connect again on its own after its login time-out
-// and then wait for ever. A statement's rows are read in full on the worker.
+// and then wait for ever. A statement's rows are read in full on the worker,
+// up to the row cap, and no further once the caller stopped waiting.
 // After a call that did not end, the inner connection stays with that call:
 // every later call raises at once. The inner connection also ends on a
-// worker, under the statement bound: a driver's disconnect talks to the server.
+// worker, since a driver's disconnect talks to the server: under the
+// statement bound, or, after a call that did not end, with no wait at all.
 #include <cstdint>
 #include <memory>
 #include <string>

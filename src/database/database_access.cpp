@@ -1,5 +1,6 @@
 #include "database/database_access.h"
 
+#include "common/bounded_call.h"
 #include "common/bounds.h"
 #include "database/connection_string.h"
 #include "common/case_fold.h"
@@ -35,16 +36,21 @@ bool ListNames(DbConnection* connection, const std::string& command, const char*
   return true;
 }
 
+// An unopened connection from the factory with this connection string.
+std::unique_ptr<DbConnection> Built(const DbConnectionFactory& create, const std::string& text) {
+  std::unique_ptr<DbConnection> connection = create();
+  connection->SetConnectionString(text);
+  // The driver's own time-out is the wizard's statement bound.
+  connection->SetCommandTimeout(static_cast<int>(kDatabaseStatementBoundMs / 1000));
+  return connection;
+}
+
 }  // namespace
 
 std::unique_ptr<DbConnection> BuildConnection(const DbConnectionFactory& create, const std::string& server,
                                               const std::string& database, const std::string& login,
                                               const std::string& password) {
-  std::unique_ptr<DbConnection> connection = create();
-  connection->SetConnectionString(BuildConnectionString({password, login, database, server}));
-  // The driver's own time-out is the wizard's statement bound.
-  connection->SetCommandTimeout(static_cast<int>(kDatabaseStatementBoundMs / 1000));
-  return connection;
+  return Built(create, BuildConnectionString({password, login, database, server}));
 }
 
 bool TryConnect(DbConnection* connection, std::string* reason) {
@@ -61,23 +67,38 @@ bool TryConnect(DbConnection* connection, std::string* reason) {
   }
 }
 
-bool ConnectWithPasswordPrompt(DbConnection* connection, std::string& password, PasswordPrompt& prompt,
-                               std::string* reason) {
+bool ConnectWithPasswordPrompt(std::unique_ptr<DbConnection>& connection, const DbConnectionFactory& create,
+                               std::string& password, PasswordPrompt& prompt, std::string* reason) {
   if (!connection) {
     if (reason) *reason = "no connection was built";
     return false;
   }
-  std::string refusal;
-  while (!TryConnect(connection, &refusal)) {
+  for (;;) {
+    std::string failure;
+    bool answered = true;
+    try {
+      connection->Open();
+      return true;
+    } catch (const BoundExceeded& e) {
+      failure = e.what();
+      answered = false;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
     std::string typed = password;
     if (!prompt.Ask(typed)) {
-      if (reason) *reason = "cancelled at the SA prompt after: " + refusal;
+      if (reason) *reason = "cancelled at the SA prompt after: " + failure;
       return false;
     }
     password = typed;
-    ReplaceConnectionPassword(*connection, password);
+    if (answered) {
+      ReplaceConnectionPassword(*connection, password);
+    } else {
+      // The unanswered connection stays with its call and is never used
+      // again: the next attempt needs a connection of its own.
+      connection = Built(create, WithPassword(connection->ConnectionString(), password));
+    }
   }
-  return true;
 }
 
 void ReplaceConnectionPassword(DbConnection& connection, const std::string& password) {

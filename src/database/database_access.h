@@ -33,9 +33,12 @@ bool TryConnect(DbConnection* connection, std::string* reason = nullptr);
 
 // Opens, asking for the password after each failure until it opens (true) or
 // the prompt is cancelled (false). `password` holds the last confirmed text;
-// `reason` why it did not open.
-bool ConnectWithPasswordPrompt(DbConnection* connection, std::string& password, PasswordPrompt& prompt,
-                               std::string* reason = nullptr);
+// `reason` why it did not open. After a refusal the same connection tries
+// again with the new password; after an attempt the server did not answer
+// within its bound, a new one from `create` does, in place of the old, so
+// `connection` is always the one that tried last.
+bool ConnectWithPasswordPrompt(std::unique_ptr<DbConnection>& connection, const DbConnectionFactory& create,
+                               std::string& password, PasswordPrompt& prompt, std::string* reason = nullptr);
 
 // Closes the connection and puts `password` in place of the old one.
 void ReplaceConnectionPassword(DbConnection& connection, const std::string& password);

@@ -69,7 +69,7 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
     std::string saPassword;
     master = BuildConnection(create, in.DbServer1, "Master", "SA", saPassword);
     std::string reason;
-    masterOpen = ConnectWithPasswordPrompt(master.get(), saPassword, prompt, &reason);
+    masterOpen = ConnectWithPasswordPrompt(master, create, saPassword, prompt, &reason);
     w.WriteValue("MasterDB_Connected", YesNo(masterOpen));
     facts.master = CheckOutcome{masterOpen, masterOpen ? std::string() : Cp1251ToUtf8(reason)};
   }

@@ -18,6 +18,13 @@ class DbError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A result past one of the wizard's caps (common/bounds.h): the statement
+// fails as a whole, not after the rows read so far.
+class DbCapExceeded : public DbError {
+ public:
+  using DbError::DbError;
+};
+
 class DbRecordSet {
  public:
   virtual ~DbRecordSet() = default;

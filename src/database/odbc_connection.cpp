@@ -71,7 +71,8 @@ bool IsInteger(SQLSMALLINT type) {
 
 class OdbcRecordSet : public DbRecordSet {
  public:
-  OdbcRecordSet(SQLHSTMT statement, SQLSMALLINT columns) : statement_(statement) {
+  OdbcRecordSet(SQLHSTMT statement, SQLSMALLINT columns, std::size_t fieldMaxBytes)
+      : statement_(statement), fieldMaxBytes_(fieldMaxBytes) {
     for (SQLSMALLINT c = 1; c <= columns; ++c) {
       SQLWCHAR name[256] = {0};
       SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
@@ -132,6 +133,10 @@ class OdbcRecordSet : public DbRecordSet {
       Check(rc, SQL_HANDLE_STMT, statement_, "Cannot read a field");
       if (indicator == SQL_NULL_DATA) return DbNull{};
       const SQLLEN bytes = indicator == SQL_NO_TOTAL || indicator > room ? room : indicator;
+      if (text.size() * sizeof(char16_t) + static_cast<std::size_t>(bytes) > fieldMaxBytes_) {
+        throw DbCapExceeded("The field " + names_[column - 1] + " of the statement's result has more than " +
+                            std::to_string(fieldMaxBytes_) + " bytes (the wizard's cap)");
+      }
       text.append(reinterpret_cast<const char16_t*>(piece), static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR));
       if (rc == SQL_SUCCESS) break;
     }
@@ -139,6 +144,7 @@ class OdbcRecordSet : public DbRecordSet {
   }
 
   SQLHSTMT statement_;
+  std::size_t fieldMaxBytes_;
   std::vector<std::string> names_;
   std::vector<bool> integer_;
   std::vector<DbValue> row_;
@@ -147,7 +153,7 @@ class OdbcRecordSet : public DbRecordSet {
 
 }  // namespace
 
-OdbcConnection::OdbcConnection() = default;
+OdbcConnection::OdbcConnection(std::size_t fieldMaxBytes) : fieldMaxBytes_(fieldMaxBytes) {}
 
 OdbcConnection::~OdbcConnection() {
   Close();
@@ -207,7 +213,7 @@ std::unique_ptr<DbRecordSet> OdbcConnection::Execute(const std::string& command)
     if (rc == SQL_NO_DATA) return nullptr;
     Check(rc, SQL_HANDLE_STMT, statement.Get(), "The command failed: " + command);
   }
-  auto rows = std::make_unique<OdbcRecordSet>(statement.Get(), columns);
+  auto rows = std::make_unique<OdbcRecordSet>(statement.Get(), columns, fieldMaxBytes_);
   statement.Release();
   return rows;
 }

@@ -6,17 +6,20 @@
 #include <memory>
 #include <string>
 
+#include "common/bounds.h"
 #include "database/db_connection.h"
 
 namespace lmr {
 
-// Login and connection time-out, so an unreachable server gives an error
-// instead of a hang.
-inline constexpr int kLoginTimeoutSeconds = 15;
+// The driver's own login and connection time-out: a second line of defence
+// behind the wizard's login bound, equal to it.
+inline constexpr int kLoginTimeoutSeconds = static_cast<int>(kDatabaseLoginBoundMs / 1000);
+static_assert(kDatabaseLoginBoundMs % 1000 == 0, "the driver takes its login time-out in whole seconds");
 
 class OdbcConnection : public DbConnection {
  public:
-  OdbcConnection();
+  // Longer text fields fail their statement (see bounds.h).
+  explicit OdbcConnection(std::size_t fieldMaxBytes = kDatabaseFieldMaxBytes);
   ~OdbcConnection() override;
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
@@ -37,6 +40,7 @@ class OdbcConnection : public DbConnection {
   void* connection_ = nullptr;
   std::string connectionString_;
   int commandTimeout_ = 30;
+  std::size_t fieldMaxBytes_;
 };
 
 std::unique_ptr<DbConnection> CreateOdbcConnection();

@@ -138,6 +138,27 @@ TEST(BoundedCall, AnAbandonedCallOwnsWhatItHolds) {
   EXPECT_TRUE(watch.expired());  // and let go of it when it ended
 }
 
+TEST(BoundedCall, AnUnwaitedCallRunsElsewhereCountedAsAbandonedUntilItEnds) {
+  auto gate = std::make_shared<Gate>();
+  auto ranOn = std::make_shared<std::promise<std::thread::id>>();
+  std::future<std::thread::id> where = ranOn->get_future();
+  auto held = std::make_shared<std::string>("owned");
+  std::weak_ptr<std::string> watch = held;
+  StartUnwaited([gate, ranOn, held] {
+    ranOn->set_value(std::this_thread::get_id());
+    gate->wait.wait();
+    throw std::runtime_error("dropped");
+  });
+  held.reset();
+  // Back before the call could end: it still waits at the gate.
+  EXPECT_EQ(AbandonedCallsRunning(), 1u);
+  EXPECT_NE(where.get(), std::this_thread::get_id());
+  EXPECT_FALSE(watch.expired());
+  gate->Open();
+  WaitUntilNoAbandonedCall();
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST(BoundedCall, CallsSideBySideEndUnderOneDeadline) {
   // Each takes 300 ms: one after another they would pass the 800 ms deadline.
   std::vector<BoundedCall<int>> calls;

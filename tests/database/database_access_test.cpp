@@ -60,7 +60,7 @@ TEST(ConnectWithPasswordPrompt, AsksAfterEachRefusalUntilOpenOrCancel) {
     auto connection = Build(standin, "Master", "SA", "");
     ScriptedPrompt prompt(c.answers);
     std::string password;
-    EXPECT_EQ(ConnectWithPasswordPrompt(connection.get(), password, prompt), c.opened) << c.what;
+    EXPECT_EQ(ConnectWithPasswordPrompt(connection, &CreateOdbcConnection, password, prompt), c.opened) << c.what;
     EXPECT_EQ(connection->IsOpen(), c.opened) << c.what;
     EXPECT_EQ(prompt.shown, c.shown) << c.what;
     EXPECT_EQ(password, c.password) << c.what;
@@ -68,7 +68,8 @@ TEST(ConnectWithPasswordPrompt, AsksAfterEachRefusalUntilOpenOrCancel) {
   }
   ScriptedPrompt never({});
   std::string password = "kept";
-  EXPECT_FALSE(ConnectWithPasswordPrompt(nullptr, password, never));
+  std::unique_ptr<DbConnection> none;
+  EXPECT_FALSE(ConnectWithPasswordPrompt(none, &CreateOdbcConnection, password, never));
   EXPECT_EQ(password, "kept");
 }
 

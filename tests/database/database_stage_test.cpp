@@ -427,6 +427,35 @@ TEST(RunDatabaseStage, ServerThatNeverAnswersEndsByTheLoginBound) {
   }
 }
 
+// Master's server accepts and never answers: each OK at the SA prompt after
+// the login bound is a new connection that reaches the server and waits its
+// own bound, until the prompt is cancelled.
+TEST(RunDatabaseStage, EachOkAfterTheLoginBoundReachesTheServerAnew) {
+  TdsStandin standin("stage_silent_master", StandinFixture("", ProductDatabases()));
+  test::MisbehavingPeer silent("stage_silent_master_peer", "silent");
+  const std::string silentServer = "127.0.0.1," + std::to_string(silent.Port());
+  InstallationResult slots = Slots(standin.Server());
+  slots.DbServer1 = silentServer;
+  const auto start = std::chrono::steady_clock::now();
+  StageRun r = RunStage(true, slots, {"one", "two", std::nullopt}, &ShortBoundedConnection);
+  const double seconds = SecondsSince(start);
+  EXPECT_EQ(r.shown, (std::vector<std::string>{"", "one", "two"}));
+  EXPECT_EQ(r.built, 3);
+  std::size_t accepted = 0;
+  const std::string log = silent.Log();
+  for (std::size_t at = log.find("accepted"); at != std::string::npos; at = log.find("accepted", at + 1)) ++accepted;
+  EXPECT_GE(accepted, 3u) << log;
+  EXPECT_GE(seconds, 3 * kShortBounds.loginMs / 1000.0);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.report, kHead + "<DataBaseOptions>" + Value("MasterDB_Connected", "No") +
+                          Value("MasterBD_State", "Connected Failed") + kTail);
+  EXPECT_EQ(r.lines, Lines(1));
+  ASSERT_TRUE(r.facts.master);
+  EXPECT_FALSE(r.facts.master->passed);
+  EXPECT_EQ(r.facts.master->reason,
+            "cancelled at the SA prompt after: no answer from " + silentServer + " within 2 s");
+}
+
 // A server that never answers one batch: the statement's bound ends it, and
 // the stage goes on as for that statement's failure.
 TEST(RunDatabaseStage, BatchNeverAnsweredEndsByTheStatementBound) {

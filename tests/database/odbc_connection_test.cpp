@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "common/text1251.h"
+#include "database/bounded_connection.h"
 #include "database/connection_string.h"
 #include "tds_standin_process.h"
 
@@ -154,6 +155,50 @@ TEST(OdbcConnection, BrokenResultRaises) {
     }
     EXPECT_NE(error, "") << fault;
     EXPECT_LE(rowsRead, 1u) << fault;
+  }
+}
+
+// A text field longer than the cap (bytes as the driver hands them over,
+// UTF-16) fails its statement with the cap in the message, in whichever row
+// it comes; through a bounded connection the statement fails whole.
+TEST(OdbcConnection, AFieldPastTheCapFailsTheStatement) {
+  const std::string tenCyrillic = Cp1251ToUtf8("\xD8\xEA\xEE\xEB\xE0\xD8\xEA\xEE\xEB\xE0");  // ШколаШкола
+  const std::string longest(128, 'N');  // the longest name SQL Server keeps
+  struct Case {
+    const char* what;
+    std::size_t cap;
+    std::vector<std::string> names;  // UTF-8
+    bool fails;
+  };
+  const Case cases[] = {
+      {"at the cap", 20, {"ABCDEFGHIJ"}, false},
+      {"Cyrillic at the cap", 20, {tenCyrillic}, false},
+      {"past the cap in the first row", 20, {"ABCDEFGHIJK"}, true},
+      {"past the cap in a later row", 20, {"short", "ABCDEFGHIJK"}, true},
+      {"the longest name under the wizard's cap", kDatabaseFieldMaxBytes, {longest}, false},
+  };
+  const std::string message =
+      "The field NAME of the statement's result has more than 20 bytes (the wizard's cap)";
+  for (const Case& c : cases) {
+    TdsStandin standin("odbc_field_cap", StandinFixture("", {{"School", "Lumaro", c.names}}));
+    for (const bool bounded : {false, true}) {
+      const std::string what = std::string(c.what) + (bounded ? ", bounded" : ", direct");
+      std::unique_ptr<DbConnection> connection = std::make_unique<OdbcConnection>(c.cap);
+      if (bounded) connection = std::make_unique<BoundedConnection>(std::move(connection));
+      connection->SetConnectionString(BuildConnectionString({"Brevanto", "Lumaro", "School", standin.Server()}));
+      std::vector<std::string> names;
+      std::string error;
+      try {
+        auto rows = connection->Execute("SELECT NAME FROM sysobjects WHERE Xtype = 'FN'");
+        for (; !rows->Eof(); rows->MoveNext()) names.push_back(Cp1251ToUtf8(std::get<std::string>(rows->Field("NAME"))));
+      } catch (const DbCapExceeded& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, c.fails ? message : "") << what;
+      if (!c.fails) EXPECT_EQ(names, c.names) << what;
+      // Nothing of the result comes back from a statement that failed whole.
+      if (c.fails && bounded) EXPECT_EQ(names, std::vector<std::string>{}) << what;
+    }
   }
 }
 
