@@ -168,10 +168,7 @@ TfmMain::~TfmMain() {
   if (!written || AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
   // The product connection ends on a worker; the exit waits for none of it.
   if (ProductConnection) {
-    try {
-      CallWithin("the product database", 0, [c = std::shared_ptr<DbConnection>(std::move(ProductConnection))] {});
-    } catch (const BoundExceeded&) {
-    }
+    StartUnwaited([c = std::shared_ptr<DbConnection>(std::move(ProductConnection))] {});
     if (AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
   }
   OnlineClient.reset();
