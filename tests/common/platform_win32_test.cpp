@@ -6,9 +6,12 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
+#include "common/bounded_call.h"
 #include "common/control_tree_win32.h"
 #include "common/file_system.h"
+#include "common/message_wait_win32.h"
 #include "common/system_text.h"
 #include "common/wait_pumping.h"
 #include "common/wide_win32.h"
@@ -68,6 +71,54 @@ TEST(WaitPumpingWin32, ProcessesMessagesUntilTheDeadline) {
   WaitPumping(0);  // returns at once without processing
   EXPECT_EQ(handled, 1);
   DestroyWindow(w);
+}
+
+// Processor time this thread has used, in milliseconds.
+std::uint64_t ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ms = [](const FILETIME& t) { return ((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000; };
+  return ms(kernel) + ms(user);
+}
+
+// A wait the system refuses must not turn the loops around it into a spin
+// that keeps a core busy for the whole wait.
+TEST(MessageWaitWin32, WaitsThatTheSystemRefusesDoNotSpin) {
+  // A handle closed already: every wait on it fails at once.
+  HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(closed, nullptr);
+  CloseHandle(closed);
+  for (const bool messages : {true, false}) {
+    const std::uint64_t cpu = ThreadCpuMs();
+    const DWORD start = GetTickCount();
+    int rounds = 0;
+    while (GetTickCount() - start < 300) {
+      WaitForMessageOrHandles({closed}, 300, messages);
+      ++rounds;
+    }
+    EXPECT_LT(ThreadCpuMs() - cpu, 150u) << "messages " << messages << ", " << rounds << " rounds";
+  }
+}
+
+TEST(MessageWaitWin32, MoreCallsSideBySideThanTheSystemWaitsOnAtOnce) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(release, nullptr);
+  std::vector<BoundedCall<int>> calls;
+  for (int n = 0; n < MAXIMUM_WAIT_OBJECTS + 6; ++n) {
+    calls.emplace_back("call " + std::to_string(n), 5000, [release, n] {
+      WaitForSingleObject(release, 5000);
+      return n;
+    });
+  }
+  // All of them still running: the wait sleeps to its deadline.
+  const std::uint64_t cpu = ThreadCpuMs();
+  WaitForAll(calls, 500);
+  EXPECT_LT(ThreadCpuMs() - cpu, 250u);
+  // Released, every one of them is seen to end, those past the limit too.
+  SetEvent(release);
+  WaitForAll(calls, 5000);
+  for (int n = 0; n < static_cast<int>(calls.size()); ++n) EXPECT_EQ(calls[n].Take(), n);
+  CloseHandle(release);
 }
 
 TEST(BusyGuardWin32, RealWindowsKeepTheirEarlierState) {
