@@ -348,7 +348,7 @@ class Run:
         self.run_stage("02-engine", 202, "system", ["wait-visible 301 1", "line 201 4 HardDrives: Complete"])
         self.run_stage("03-installation", 302, "engine", [
             "wait-visible 403 1", "line 301 4 Default Collation Name: Complite",
-            "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "enabled 410 1"])
+            "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "wait-enabled 410 1"])
         self.run_stage("04-database", 410, "installation", ["wait-visible 501 1", "count 501 5"])
         if s.get("kill_after") == "installation":
             return False

@@ -31,6 +31,7 @@
 //                                until the control is so (20 s), for a change
 //                                that follows a handler started by click-async
 //   close                        posts WM_CLOSE to the main window (its close box)
+//   sleep MS                     pauses the driving, as between a person's keystrokes
 //   ping-start                   a second thread sends WM_NULL to the main
 //                                window every 200 ms (SendMessageTimeout, 5 s)
 //                                and keeps the longest answer time
@@ -202,6 +203,12 @@ int main(int argc, char** argv) {
     }
     if (cmd == "close") {
       PostMessageW(g_main, WM_CLOSE, 0, 0);
+      continue;
+    }
+    if (cmd == "sleep") {
+      DWORD ms = 0;
+      in >> ms;
+      Sleep(ms);
       continue;
     }
     if (cmd == "ping-start") {

@@ -1,0 +1,99 @@
+#!/bin/bash
+# A folder typed on a drive that never answers keeps the window answering:
+# the installation page looks at the typed folders off the window's thread.
+#   gui-stalled-drive.sh EXE DRIVER WORKDIR
+# Drive X: is a FUSE medium (tools/stalling_fs) whose every operation blocks
+# while its stall flag exists. With the flag set, the server folder is typed
+# on X: a letter at a time while a second thread of the driver sends the
+# window WM_NULL every 200 ms; the longest answer (printed) must be at most
+# 250 ms. A local client folder then enables "Начать" while X: still does
+# not answer; with the client cleared, the server folder counts as missing at
+# its bound; once the flag is gone the server folder on X: enables it.
+set -uo pipefail
+. "$(dirname "$0")/../../scripts/wine-env"
+exe="$1"; driver="$2"; work="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+rm -rf "$work"; mkdir -p "$work"; cd "$work"
+mkdir -p backing/Lumaro/Server medium local/Client
+cp "$exe" "$driver" .
+. "$here/gui-lib.sh"
+
+# The medium outlives no test: its own lifetime bounds it, and it is stopped
+# by its PID on every way out.
+touch stall
+/usr/bin/python3 "$root/tools/stalling_fs/stalling_fs.py" backing medium --stall-flag stall --lifetime 180 \
+  > medium.log 2>&1 & fs=$!
+drive_link="$WINEPREFIX/dosdevices/x:"
+wizard=
+cleanup() {
+  rm -f stall
+  [ -n "$wizard" ] && kill "$wizard" 2>/dev/null
+  kill "$fs" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$fs" 2>/dev/null || break; sleep 0.1; done
+  grep -qs " $PWD/medium " /proc/mounts && fusermount3 -u -z "$PWD/medium"
+  rm -f "$drive_link"
+  "$LMR_WINESERVER" -k 2>/dev/null
+}
+trap cleanup EXIT
+for _ in $(seq 100); do grep -q '^stalling_fs: mounted' medium.log && break; sleep 0.1; done
+grep -q '^stalling_fs: mounted' medium.log || { echo "FAIL: the medium did not mount: $(cat medium.log)"; exit 1; }
+ln -sfn "$PWD/medium" "$drive_link"
+
+"$LMR_WINE" "./$(basename "$exe")" & wizard=$!
+
+drive to-install-page <<'CMD'
+wait-window
+click 202
+click 302
+visible 403 1
+enabled 410 0
+CMD
+
+# X:\Lumaro\Server typed a letter at a time, as quickly as a person types.
+typed=$'ping-start\n'
+text='x:\'
+for letter in $(echo 'Lumaro\Server' | grep -o .); do
+  text="$text$letter"
+  typed+="settext 403 $text"$'\nsleep 120\n'
+done
+client="Z:${PWD//\//\\}\\local\\Client"
+drive typing-on-stalled-drive <<CMD
+wait-window
+$typed
+# No answer from X: yet: the button keeps its state.
+enabled 410 0
+text 403 x:\\Lumaro\\Server
+# A folder that answers enables it while X: still does not.
+settext 406 $client
+wait-enabled 410 1
+ping-stop 250
+CMD
+grep -h '^longest answer' typing-on-stalled-drive.out
+
+drive client-cleared <<'CMD'
+wait-window
+ping-start
+# Asked again, X: still does not answer: missing at the check's bound.
+settext 406 
+wait-enabled 410 0
+ping-stop 250
+CMD
+grep -h '^longest answer' client-cleared.out
+
+rm -f stall
+drive medium-answers <<'CMD'
+wait-window
+settext 403 x:\Lumaro
+settext 403 x:\Lumaro\Server
+wait-enabled 410 1
+text 406 
+close
+wait-gone
+CMD
+wait "$wizard" 2>/dev/null
+wizard=
+
+grep -qF '<?xml version="1.0" encoding="windows-1251"?>' LMRTSWizard.xml || fail "no report"
+[ $failed = 0 ] && echo "ok: the window answered while X: stalled; screenshots in $work"
+exit $failed
