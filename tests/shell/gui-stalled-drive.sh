@@ -3,12 +3,13 @@
 # the installation page looks at the typed folders off the window's thread.
 #   gui-stalled-drive.sh EXE DRIVER WORKDIR
 # Drive X: is a FUSE medium (tools/stalling_fs) whose every operation blocks
-# while its stall flag exists. With the flag set, the server folder is typed
-# on X: a letter at a time while a second thread of the driver sends the
-# window WM_NULL every 200 ms; the longest answer (printed) must be at most
-# 250 ms. A local client folder then enables "Начать" while X: still does
-# not answer; with the client cleared, the server folder counts as missing at
-# its bound; once the flag is gone the server folder on X: enables it.
+# while its stall flag exists. On the installation page the driver sets the
+# flag, then types the server folder on X: a letter at a time while its
+# second thread sends the window WM_NULL every 200 ms; the longest answer
+# (printed) must be at most 250 ms. A local client folder then enables
+# "Начать" while X: still does not answer; with the client cleared, the
+# server folder counts as missing at its check's bound; once the flag is
+# gone, the server folder on X: enables it.
 set -uo pipefail
 . "$(dirname "$0")/../../scripts/wine-env"
 exe="$1"; driver="$2"; work="$3"
@@ -21,8 +22,7 @@ cp "$exe" "$driver" .
 
 # The medium outlives no test: its own lifetime bounds it, and it is stopped
 # by its PID on every way out.
-touch stall
-/usr/bin/python3 "$root/tools/stalling_fs/stalling_fs.py" backing medium --stall-flag stall --lifetime 180 \
+/usr/bin/python3 "$root/tools/stalling_fs/stalling_fs.py" backing medium --stall-flag stall --lifetime 120 \
   > medium.log 2>&1 & fs=$!
 drive_link="$WINEPREFIX/dosdevices/x:"
 wizard=
@@ -42,24 +42,24 @@ ln -sfn "$PWD/medium" "$drive_link"
 
 "$LMR_WINE" "./$(basename "$exe")" & wizard=$!
 
-drive to-install-page <<'CMD'
-wait-window
-click 202
-click 302
-visible 403 1
-enabled 410 0
-CMD
-
-# X:\Lumaro\Server typed a letter at a time, as quickly as a person types.
-typed=$'ping-start\n'
+# A Wine program looks at every drive as it starts, so one driver, started
+# while X: answers, sets the stall and lifts it.
+stall="Z:${PWD//\//\\}\\stall"
+client="Z:${PWD//\//\\}\\local\\Client"
+typed=
 text='x:\'
 for letter in $(echo 'Lumaro\Server' | grep -o .); do
   text="$text$letter"
   typed+="settext 403 $text"$'\nsleep 120\n'
 done
-client="Z:${PWD//\//\\}\\local\\Client"
-drive typing-on-stalled-drive <<CMD
+drive stalled-drive <<CMD
 wait-window
+click 202
+click 302
+visible 403 1
+enabled 410 0
+touch $stall
+ping-start
 $typed
 # No answer from X: yet: the button keeps its state.
 enabled 410 0
@@ -68,29 +68,20 @@ text 403 x:\\Lumaro\\Server
 settext 406 $client
 wait-enabled 410 1
 ping-stop 250
-CMD
-grep -h '^longest answer' typing-on-stalled-drive.out
-
-drive client-cleared <<'CMD'
-wait-window
 ping-start
 # Asked again, X: still does not answer: missing at the check's bound.
 settext 406 
 wait-enabled 410 0
 ping-stop 250
-CMD
-grep -h '^longest answer' client-cleared.out
-
-rm -f stall
-drive medium-answers <<'CMD'
-wait-window
-settext 403 x:\Lumaro
-settext 403 x:\Lumaro\Server
+remove $stall
+settext 403 x:\\Lumaro
+settext 403 x:\\Lumaro\\Server
 wait-enabled 410 1
 text 406 
 close
 wait-gone
 CMD
+grep -h '^longest answer' stalled-drive.out
 wait "$wizard" 2>/dev/null
 wizard=
 
