@@ -82,22 +82,26 @@ std::uint64_t ThreadCpuMs() {
 }
 
 // A wait the system refuses must not turn the loops around it into a spin
-// that keeps a core busy for the whole wait.
+// that keeps a core busy for the whole wait. Part of a spin's time goes to
+// Wine's server, not to the thread: a spin over 600 ms shows about 300 ms.
 TEST(MessageWaitWin32, WaitsThatTheSystemRefusesDoNotSpin) {
-  // A handle closed already: every wait on it fails at once.
-  HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  ASSERT_NE(closed, nullptr);
-  CloseHandle(closed);
+  // A section cannot be waited on: every wait on it fails at once.
+  HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(WaitForSingleObject(section, 0), WAIT_FAILED);
   for (const bool messages : {true, false}) {
     const std::uint64_t cpu = ThreadCpuMs();
     const DWORD start = GetTickCount();
     int rounds = 0;
-    while (GetTickCount() - start < 300) {
-      WaitForMessageOrHandles({closed}, 300, messages);
+    while (GetTickCount() - start < 600) {
+      WaitForMessageOrHandles({section}, 600, messages);
       ++rounds;
     }
-    EXPECT_LT(ThreadCpuMs() - cpu, 150u) << "messages " << messages << ", " << rounds << " rounds";
+    EXPECT_LT(ThreadCpuMs() - cpu, 100u) << "messages " << messages << ", " << rounds << " rounds";
+    // Each refused wait pauses, so rounds are few; a spin makes thousands.
+    EXPECT_LT(rounds, 200) << "messages " << messages;
   }
+  CloseHandle(section);
 }
 
 TEST(MessageWaitWin32, MoreCallsSideBySideThanTheSystemWaitsOnAtOnce) {
@@ -112,8 +116,8 @@ TEST(MessageWaitWin32, MoreCallsSideBySideThanTheSystemWaitsOnAtOnce) {
   }
   // All of them still running: the wait sleeps to its deadline.
   const std::uint64_t cpu = ThreadCpuMs();
-  WaitForAll(calls, 500);
-  EXPECT_LT(ThreadCpuMs() - cpu, 250u);
+  WaitForAll(calls, 800);
+  EXPECT_LT(ThreadCpuMs() - cpu, 100u);
   // Released, every one of them is seen to end, those past the limit too.
   SetEvent(release);
   WaitForAll(calls, 5000);
