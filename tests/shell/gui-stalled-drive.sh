@@ -9,7 +9,9 @@
 # (printed) must be at most 250 ms. A local client folder then enables
 # "Начать" while X: still does not answer; with the client cleared, the
 # server folder counts as missing at its check's bound; once the flag is
-# gone, the server folder on X: enables it.
+# gone, the server folder on X: enables it. Last, the media control is
+# registered with its file on X:: while X: stalls, the installation stage
+# ends at the folder bound with that file named, the window answering.
 set -uo pipefail
 . "$(dirname "$0")/../../scripts/wine-env"
 exe="$1"; driver="$2"; work="$3"
@@ -25,9 +27,11 @@ cp "$exe" "$driver" .
 /usr/bin/python3 "$root/tools/stalling_fs/stalling_fs.py" backing medium --stall-flag stall --lifetime 120 \
   > medium.log 2>&1 & fs=$!
 drive_link="$WINEPREFIX/dosdevices/x:"
+media_key='HKEY_LOCAL_MACHINE\SOFTWARE\Classes\CLSID\{7BB5910B-3E29-4C24-A36C-265AC78590A4}'
 wizard=
 cleanup() {
   rm -f stall
+  "$LMR_WINE" reg delete "$media_key" /f $LMR_REG_VIEW32 >/dev/null 2>&1
   [ -n "$wizard" ] && kill "$wizard" 2>/dev/null
   kill "$fs" 2>/dev/null
   for _ in $(seq 50); do kill -0 "$fs" 2>/dev/null || break; sleep 0.1; done
@@ -39,6 +43,13 @@ trap cleanup EXIT
 for _ in $(seq 100); do grep -q '^stalling_fs: mounted' medium.log && break; sleep 0.1; done
 grep -q '^stalling_fs: mounted' medium.log || { echo "FAIL: the medium did not mount: $(cat medium.log)"; exit 1; }
 ln -sfn "$PWD/medium" "$drive_link"
+cat > media.reg <<'REG'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Classes\CLSID\{7BB5910B-3E29-4C24-A36C-265AC78590A4}\InprocServer32]
+@="x:\\Lumaro\\Client\\axTavMedia.ocx"
+REG
+"$LMR_WINE" reg import media.reg $LMR_REG_VIEW32 >/dev/null 2>&1 || fail "registry import"
 
 "$LMR_WINE" "./$(basename "$exe")" & wizard=$!
 
@@ -78,10 +89,23 @@ settext 403 x:\\Lumaro
 settext 403 x:\\Lumaro\\Server
 wait-enabled 410 1
 text 406 
+# The stage: no server folder, a local client folder, the media control's
+# file on X: while X: stalls.
+settext 403 
+settext 406 $client
+wait-enabled 410 1
+touch $stall
+ping-start
+click-async 410
+answer-all LMRTSWizard 1
+ping-stop 250
+remove $stall
 close
 wait-gone
 CMD
 grep -h '^longest answer' stalled-drive.out
+grep -qxF 'box: no answer from x:\Lumaro\Client\axTavMedia.ocx within 20 s' <(tr -d '\r' < stalled-drive.out) ||
+  fail "the stage did not end at the folder bound naming the media control's file: $(grep '^box' stalled-drive.out)"
 wait "$wizard" 2>/dev/null
 wizard=
 
