@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/bounded_call.h"
+#include "common/message_wait_win32.h"
 #include "common/wait_pumping.h"
 
 namespace lmr::detail {
@@ -60,12 +61,7 @@ void WaitForJobs(const std::vector<Job*>& jobs, std::uint32_t ms) {
     if (pumping) pumping = ProcessPendingMessages();
     const std::uint32_t left = TicksRemaining(start, ms, GetTickCount());
     if (left == 0) return;
-    const DWORD count = static_cast<DWORD>(pending.size());
-    if (pumping) {
-      MsgWaitForMultipleObjects(count, pending.data(), FALSE, left, QS_ALLINPUT);
-    } else {
-      WaitForMultipleObjects(count, pending.data(), FALSE, left);
-    }
+    WaitForMessageOrHandles(pending, left, pumping);
   }
 }
 

@@ -15,6 +15,7 @@ inline constexpr std::uint32_t kInternetStateBoundMs = 10000;      // the intern
 inline constexpr std::uint32_t kAdapterTableBoundMs = 10000;       // the network adapter table
 inline constexpr std::uint32_t kServiceLibraryBoundMs = 10000;     // the engine's service state call
 inline constexpr std::uint32_t kFolderBoundMs = 20000;             // one operation on a typed folder
+inline constexpr std::uint32_t kFolderCheckBoundMs = 3000;         // whether a folder being typed exists
 
 // The files beside the window (report, findings), written by one thread.
 inline constexpr std::uint32_t kStartupFilesBoundMs = 10000;      // start-up's moves and the report's creation

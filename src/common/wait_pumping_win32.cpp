@@ -1,8 +1,26 @@
 #include <windows.h>
 
+#include <algorithm>
+
+#include "common/message_wait_win32.h"
 #include "common/wait_pumping.h"
 
 namespace lmr {
+
+namespace {
+
+constexpr DWORD kRefusedWaitPauseMs = 10;
+
+}  // namespace
+
+void WaitForMessageOrHandles(const std::vector<HANDLE>& handles, DWORD ms, bool messages) {
+  // A message wait takes one handle fewer: the thread's queue is the last.
+  const std::size_t limit = messages ? MAXIMUM_WAIT_OBJECTS - 1 : MAXIMUM_WAIT_OBJECTS;
+  const DWORD count = static_cast<DWORD>(std::min(handles.size(), limit));
+  const DWORD result = messages ? MsgWaitForMultipleObjects(count, handles.data(), FALSE, ms, QS_ALLINPUT)
+                                : WaitForMultipleObjects(count, handles.data(), FALSE, ms);
+  if (result == WAIT_FAILED) Sleep(std::min(ms, kRefusedWaitPauseMs));
+}
 
 bool ProcessPendingMessages() {
   MSG msg;
@@ -26,7 +44,7 @@ void WaitPumping(std::uint32_t ms) {
     if (!ProcessPendingMessages()) return;
     left = TicksRemaining(start, ms, GetTickCount());
     if (left == 0) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT);
+    WaitForMessageOrHandles({}, left, true);
   }
 }
 

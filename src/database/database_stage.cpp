@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/bounded_call.h"
+#include "common/bounds.h"
 #include "common/case_fold.h"
 #include "common/load_lines.h"
 #include "common/text1251.h"
@@ -147,7 +149,10 @@ ObjectComparison CompareObjects(const std::string& kind, DbConnection* connectio
     c.state = ObjectListState::NoConnection;
     return c;
   }
-  const std::optional<std::vector<std::string>> lines = LoadLines("DBObjects_" + kind + ".txt");
+  // Beside the program, which may have been started from a share.
+  const std::string file = "DBObjects_" + kind + ".txt";
+  const std::optional<std::vector<std::string>> lines =
+      CallWithin(file, kFolderBoundMs, [file] { return LoadLines(file); });
   if (!lines) {
     c.state = ObjectListState::NoReferenceList;
     return c;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/bounded_call.h"
@@ -22,7 +23,7 @@ typedef LONG(__cdecl* TStateExport)(const char* service, void* reserved);
 // running past its bound holds it too.
 class TWin32Library : public TLoadedLibrary {
  public:
-  explicit TWin32Library(HMODULE module) : module_(module, ModuleFreer()) {}
+  explicit TWin32Library(std::shared_ptr<HINSTANCE__> module) : module_(std::move(module)) {}
 
   TServiceStateFunction ServiceStateExport(const std::string& name) override {
     FARPROC proc = GetProcAddress(module_.get(), name.c_str());
@@ -55,11 +56,17 @@ class TWin32Loader : public TLibraryLoader {
   bool FileExists(const std::string& absolutePath) override { return lmr::FileExists(absolutePath); }
 
   // With an absolute path, LOAD_WITH_ALTERED_SEARCH_PATH makes the library's
-  // own folder the first place its dependencies are looked for.
+  // own folder the first place its dependencies are looked for. Loading runs
+  // the library's entry point, so it runs on a worker under the library's
+  // bound; a library that loads after the bound is released there.
   std::unique_ptr<TLoadedLibrary> Load(const std::string& absolutePath) override {
-    HMODULE module = LoadLibraryExW(WidePath(absolutePath).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    std::shared_ptr<HINSTANCE__> module =
+        CallWithin("the engine's service library", kServiceLibraryBoundMs, [path = WidePath(absolutePath)] {
+          HMODULE loaded = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+          return loaded ? std::shared_ptr<HINSTANCE__>(loaded, ModuleFreer()) : std::shared_ptr<HINSTANCE__>();
+        });
     if (!module) return nullptr;
-    return std::make_unique<TWin32Library>(module);
+    return std::make_unique<TWin32Library>(std::move(module));
   }
 };
 

@@ -206,7 +206,9 @@ MediaControlState MediaComponentState(TRegistry& registry, std::string& path) {
   if (!key.IsOpen() || !key.HasValue("")) return MediaControlState::NotRegistered;
   path = key.ReadPath("");
   if (path.empty()) return MediaControlState::NotRegistered;
-  return FileExists(path) ? MediaControlState::Registered : MediaControlState::FileMissing;
+  // The registered file may lie on a share like the folders themselves.
+  const bool exists = OnFolder(path, [path] { return FileExists(path); });
+  return exists ? MediaControlState::Registered : MediaControlState::FileMissing;
 }
 
 void RunInstallationStage(StageHost& host, const std::string& serverFolder, const std::string& clientFolder,

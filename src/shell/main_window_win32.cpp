@@ -12,12 +12,12 @@
 #include "common/text1251.h"
 #include "common/wait_pumping.h"
 #include "common/wide_win32.h"
-#include "common/file_system.h"
 #include "shell/control_ids.h"
 #include "shell/crash_guard_win32.h"
 #include "shell/page_captions.h"
 #include "shell/report_file_name.h"
 #include "shell/stage_outcome.h"
+#include "shell/summary_opener_win32.h"
 #ifdef LMR_TEST_FAULTS
 #include "shell/test_fault.h"
 #endif
@@ -287,7 +287,7 @@ void TfmMain::OnPageShown(Page page) {
 void TfmMain::UpdateInstallPageState() {
   std::string server = FolderText(Item(ID_edtLMRDestServer));
   std::string client = FolderText(Item(ID_edtLMRDestClient));
-  EnableWindow(Item(ID_btnSysAnalys), DirectoryExists(server) || DirectoryExists(client));
+  ApplyFolderAnswer(folderChecks_.Want(hwnd_, server, client));
   bool scan = SendMessageW(Item(ID_cbCRCScan), BM_GETCHECK, 0, 0) == BST_CHECKED;
   ShowWindow(Item(ID_pbScan), scan && activePage_ == tsLumaroInstall ? SW_SHOW : SW_HIDE);
 }
@@ -370,18 +370,24 @@ void TfmMain::ShowFindingsSummary() {
   ShowWindow(Item(ID_btnOpenSummary), error.empty() ? SW_SHOW : SW_HIDE);
 }
 
-void TfmMain::OpenSummary() {
+std::wstring TfmMain::SummaryTarget() const {
   const std::wstring page = WidePath(findings_->HtmlPath());
   wchar_t full[MAX_PATH * 2] = {0};
   const DWORD n = GetFullPathNameW(page.c_str(), MAX_PATH * 2, full, nullptr);
-  const std::wstring target = n > 0 && n < MAX_PATH * 2 ? std::wstring(full) : page;
-  // Above 32 is success; anything else means no program opens the page.
-  const auto rc = reinterpret_cast<INT_PTR>(ShellExecuteW(hwnd_, L"open", target.c_str(), nullptr, nullptr,
-                                                          SW_SHOWNORMAL));
-  if (rc <= 32) {
-    const std::wstring text = W("Не удалось открыть сводку:") + L"\n" + target;
-    MessageBoxW(hwnd_, text.c_str(), L"LMRTSWizard", MB_OK | MB_ICONWARNING);
-  }
+  return n > 0 && n < MAX_PATH * 2 ? std::wstring(full) : page;
+}
+
+void TfmMain::OpenSummary() {
+  if (!OpenInBrowserLater(hwnd_, SummaryTarget())) ShowSummaryNotOpened();
+}
+
+void TfmMain::ShowSummaryNotOpened() {
+  const std::wstring text = W("Не удалось открыть сводку:") + L"\n" + SummaryTarget();
+  MessageBoxW(hwnd_, text.c_str(), L"LMRTSWizard", MB_OK | MB_ICONWARNING);
+}
+
+void TfmMain::ApplyFolderAnswer(std::optional<bool> enabled) {
+  if (enabled && !busy_) EnableWindow(Item(ID_btnSysAnalys), *enabled);
 }
 
 void TfmMain::RunSystemInfoStage() {
@@ -482,6 +488,8 @@ void TfmMain::OnCommand(int id, int code) {
     case ID_btnSysAnalys:
       if (RunGuarded([this] { RunInstallationStage(); }, Facts.installation.state, Facts.installation.error))
         ShowPage(tsLMRMSDEConfiguration);
+      else
+        UpdateInstallPageState();  // with what the folder checks answered meanwhile
       break;
     case ID_bsSkinButton4:
       if (RunGuarded([this] { RunDatabaseStage(); }, Facts.database.state, Facts.database.error))
@@ -538,6 +546,16 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
       OnCommand(LOWORD(wp), HIWORD(wp));
+      return 0;
+    case kFolderCheckedMessage:
+      ApplyFolderAnswer(folderChecks_.Answered(hwnd, wp, lp));
+      return 0;
+    case WM_TIMER:
+      if (!FolderChecksWin32::IsBoundTimer(wp)) break;
+      ApplyFolderAnswer(folderChecks_.BoundPassed(hwnd, wp));
+      return 0;
+    case kSummaryNotOpenedMessage:
+      ShowSummaryNotOpened();
       return 0;
     case WM_ERASEBKGND: {
       HDC dc = reinterpret_cast<HDC>(wp);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "common/writer_thread.h"
 #include "report/xml_log_provider.h"
 #include "shell/crash_guard_win32.h"
+#include "shell/folder_checks_win32.h"
 #include "shell/skin_win32.h"
 #include "shell/step_protocol.h"
 
@@ -65,6 +67,11 @@ class TfmMain {
   void NoticeStalledWrites();
   void ShowFindingsSummary();
   void OpenSummary();
+  std::wstring SummaryTarget() const;
+  void ShowSummaryNotOpened();
+  // An answer of the folder checks, kept off the button while the busy
+  // guard owns it.
+  void ApplyFolderAnswer(std::optional<bool> enabled);
   void BrowseFolder(int editId);
   void DrawButton(const DRAWITEMSTRUCT& item);
   StageHost Host(int listId, const char* mark);
@@ -97,6 +104,8 @@ class TfmMain {
   // Left by the database stage: the product database under the product's login.
   std::unique_ptr<lmr::DbConnection> ProductConnection;
   bool busy_ = false;  // a stage is running
+  // Whether the installation page's folders exist, asked off this thread.
+  FolderChecksWin32 folderChecks_;
   std::unique_ptr<ProgressListView> stepList_;
   std::unique_ptr<StepProtocol> steps_;
   std::unique_ptr<TTavXMLLogProvider> ReportWriter;

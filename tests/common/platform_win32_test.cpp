@@ -6,9 +6,12 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
+#include "common/bounded_call.h"
 #include "common/control_tree_win32.h"
 #include "common/file_system.h"
+#include "common/message_wait_win32.h"
 #include "common/system_text.h"
 #include "common/wait_pumping.h"
 #include "common/wide_win32.h"
@@ -68,6 +71,58 @@ TEST(WaitPumpingWin32, ProcessesMessagesUntilTheDeadline) {
   WaitPumping(0);  // returns at once without processing
   EXPECT_EQ(handled, 1);
   DestroyWindow(w);
+}
+
+// Processor time this thread has used, in milliseconds.
+std::uint64_t ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ms = [](const FILETIME& t) { return ((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000; };
+  return ms(kernel) + ms(user);
+}
+
+// A wait the system refuses must not turn the loops around it into a spin
+// that keeps a core busy for the whole wait. Part of a spin's time goes to
+// Wine's server, not to the thread: a spin over 600 ms shows about 300 ms.
+TEST(MessageWaitWin32, WaitsThatTheSystemRefusesDoNotSpin) {
+  // A section cannot be waited on: every wait on it fails at once.
+  HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(WaitForSingleObject(section, 0), WAIT_FAILED);
+  for (const bool messages : {true, false}) {
+    const std::uint64_t cpu = ThreadCpuMs();
+    const DWORD start = GetTickCount();
+    int rounds = 0;
+    while (GetTickCount() - start < 600) {
+      WaitForMessageOrHandles({section}, 600, messages);
+      ++rounds;
+    }
+    EXPECT_LT(ThreadCpuMs() - cpu, 100u) << "messages " << messages << ", " << rounds << " rounds";
+    // Each refused wait pauses, so rounds are few; a spin makes thousands.
+    EXPECT_LT(rounds, 200) << "messages " << messages;
+  }
+  CloseHandle(section);
+}
+
+TEST(MessageWaitWin32, MoreCallsSideBySideThanTheSystemWaitsOnAtOnce) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(release, nullptr);
+  std::vector<BoundedCall<int>> calls;
+  for (int n = 0; n < MAXIMUM_WAIT_OBJECTS + 6; ++n) {
+    calls.emplace_back("call " + std::to_string(n), 5000, [release, n] {
+      WaitForSingleObject(release, 5000);
+      return n;
+    });
+  }
+  // All of them still running: the wait sleeps to its deadline.
+  const std::uint64_t cpu = ThreadCpuMs();
+  WaitForAll(calls, 800);
+  EXPECT_LT(ThreadCpuMs() - cpu, 100u);
+  // Released, every one of them is seen to end, those past the limit too.
+  SetEvent(release);
+  WaitForAll(calls, 5000);
+  for (int n = 0; n < static_cast<int>(calls.size()); ++n) EXPECT_EQ(calls[n].Take(), n);
+  CloseHandle(release);
 }
 
 TEST(BusyGuardWin32, RealWindowsKeepTheirEarlierState) {

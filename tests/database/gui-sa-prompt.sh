@@ -35,6 +35,8 @@ click 202
 click 302
 line 301 0 Install: Complite
 settext 403 Z:${work//\//\\}\\server
+# The folder is looked at off the window's thread: its answer enables "Начать".
+wait-enabled 410 1
 click 410
 visible 501 1
 click-async 502

@@ -382,7 +382,7 @@ class Run:
         self.drive("01-system", ["wait-window", "wait-visible 201 1", "text 202 Начать"])
         self.run_stage("02-engine", 202, "system", ["wait-visible 301 1", "line 201 4 HardDrives: Complete"])
         engine_page = ["wait-visible 403 1", "line 301 4 Default Collation Name: Complite",
-                       "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "enabled 410 1"]
+                       "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "wait-enabled 410 1"]
         stall = s.get("report_folder_stalls")
         if stall:
             # The report folder stops taking writes as the engine stage starts: the stage

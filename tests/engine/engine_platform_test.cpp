@@ -152,6 +152,23 @@ TEST(EngineProbesOnWindows, AbsentThenInstalledEngine) {
 
 // The stage on the machine's registry and loader: a machine without the
 // engine, then the engine installed with its service running and stopped.
+// Loading runs the library's entry point, which a broken or hostile library
+// may never return from: it runs on a worker, not on the window's thread.
+TEST(EngineProbesOnWindows, TheLibraryEntryPointRunsOffTheCallingThread) {
+  TLibraryLoader& loader = MachineLibraryLoader();
+  const std::string path = loader.FullPath(CurrentFolder() + "\\standin\\Binn\\w95scm.dll");
+  std::unique_ptr<TLoadedLibrary> library = loader.Load(path);
+  ASSERT_NE(library, nullptr);
+  HMODULE module = GetModuleHandleW(Wide(path).c_str());
+  ASSERT_NE(module, nullptr);
+  const auto* attached =
+      reinterpret_cast<const DWORD*>(reinterpret_cast<void*>(GetProcAddress(module, "StandinAttachedOnThread")));
+  ASSERT_NE(attached, nullptr);
+  EXPECT_NE(*attached, 0u);
+  EXPECT_NE(*attached, GetCurrentThreadId());
+  EXPECT_TRUE(library->ServiceStateExport("SQLSCMGetLocalServiceStateA"));
+}
+
 TEST(EngineStageOnWindows, SectionAndFlagForAbsentRunningAndStoppedEngine) {
   struct Case {
     const char* what;

@@ -27,6 +27,8 @@ wait-visible 202 1
 click 202
 click 302
 settext 406 C:\windows
+# The folder is looked at off the window's thread: its answer enables "Начать".
+wait-enabled 410 1
 click 410
 click 502
 visible 601 1

@@ -74,14 +74,21 @@ text 112 Получение настроек "Люмаро"
 text 401 Укажите путь к "Люмаро"
 # Disabled before the guard, still disabled after it.
 enabled 410 0
+# The folders are looked at off the window's thread, and the button changes
+# when the answer for the texts the edits hold comes back.
 settext 403 C:\windows
-enabled 410 1
+wait-enabled 410 1
 settext 403 
-enabled 410 0
+wait-enabled 410 0
+# Until the answer for the texts the edits hold the button keeps its state:
+# going from enabled to disabled shows the missing folder counted as missing.
+settext 403 C:\windows
+wait-enabled 410 1
 settext 406 C:\no such folder
-enabled 410 0
+settext 403 
+wait-enabled 410 0
 settext 406 C:\windows
-enabled 410 1
+wait-enabled 410 1
 visible 409 0
 click 408
 visible 409 1
@@ -93,7 +100,7 @@ CMD
 drive page3-server-folder <<CMD
 wait-window
 settext 403 $server
-enabled 410 1
+wait-enabled 410 1
 CMD
 
 drive page4-database <<'CMD'

@@ -31,6 +31,9 @@
 //                                until the control is so (20 s), for a change
 //                                that follows a handler started by click-async
 //   close                        posts WM_CLOSE to the main window (its close box)
+//   sleep MS                     pauses the driving, as between a person's keystrokes
+//   touch PATH   remove PATH     creates an empty file, removes a file (a
+//                                flag another program of the test watches)
 //   ping-start                   a second thread sends WM_NULL to the main
 //                                window every 200 ms (SendMessageTimeout, 5 s)
 //                                and keeps the longest answer time
@@ -202,6 +205,25 @@ int main(int argc, char** argv) {
     }
     if (cmd == "close") {
       PostMessageW(g_main, WM_CLOSE, 0, 0);
+      continue;
+    }
+    if (cmd == "touch" || cmd == "remove") {
+      const std::wstring path = FromUtf8(Rest(in));
+      bool done = false;
+      if (cmd == "remove") {
+        done = DeleteFileW(path.c_str()) != 0;
+      } else {
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        done = h != INVALID_HANDLE_VALUE;
+        if (done) CloseHandle(h);
+      }
+      Check(done, line, "error " + std::to_string(GetLastError()));
+      continue;
+    }
+    if (cmd == "sleep") {
+      DWORD ms = 0;
+      in >> ms;
+      Sleep(ms);
       continue;
     }
     if (cmd == "ping-start") {
