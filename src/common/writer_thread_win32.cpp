@@ -3,6 +3,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "common/message_wait_win32.h"
 #include "common/wait_pumping.h"
 #include "common/writer_thread.h"
 
@@ -103,9 +104,7 @@ bool WriterThread::Drain(std::uint32_t ms) {
     if (pumping) pumping = ProcessPendingMessages();
     const std::uint32_t left = TicksRemaining(start, ms, GetTickCount());
     if (left == 0) return WaitForSingleObject(state_->idle, 0) == WAIT_OBJECT_0;
-    const DWORD waited = pumping ? MsgWaitForMultipleObjects(1, &state_->idle, FALSE, left, QS_ALLINPUT)
-                                 : WaitForSingleObject(state_->idle, left);
-    if (waited == WAIT_FAILED) Sleep(10);  // never a spin
+    WaitForMessageOrHandles({state_->idle}, left, pumping);
   }
 }
 

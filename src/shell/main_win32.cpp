@@ -9,7 +9,25 @@
 #include "common/wide_win32.h"
 #include "shell/main_window_win32.h"
 
+namespace {
+
+// No library is looked for in the current folder: that is where the report
+// goes, often a share or a stick that may stall (and a library planted there
+// would run as ours). Naming a folder for the search takes the current one
+// out of it; the program's own folder is searched first anyway. (An empty
+// name would do on Windows, but not under Wine.) SetDllDirectoryW came with
+// XP SP1, so it is looked up.
+void KeepTheCurrentFolderOutOfTheLibrarySearch() {
+  using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto set = kernel ? reinterpret_cast<SetDllDirectoryFn>(GetProcAddress(kernel, "SetDllDirectoryW")) : nullptr;
+  if (set) set(lmr::ProgramFolder().c_str());
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  KeepTheCurrentFolderOutOfTheLibrarySearch();
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
   OleInitialize(nullptr);  // the folder dialog needs it

@@ -551,6 +551,10 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ApplyFolderAnswer(folderChecks_.Answered(hwnd, wp, lp));
       return 0;
     case WM_TIMER:
+      if (wp == kStallTimer) {
+        NoticeStalledWrites();
+        return 0;
+      }
       if (!FolderChecksWin32::IsBoundTimer(wp)) break;
       ApplyFolderAnswer(folderChecks_.BoundPassed(hwnd, wp));
       return 0;
@@ -601,12 +605,6 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (HIWORD(lp) < kCaptionHeight) {
         ReleaseCapture();
         SendMessageW(hwnd, WM_SYSCOMMAND, 0xF012, 0);
-        return 0;
-      }
-      break;
-    case WM_TIMER:
-      if (wp == kStallTimer) {
-        NoticeStalledWrites();
         return 0;
       }
       break;

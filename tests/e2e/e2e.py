@@ -381,21 +381,22 @@ class Run:
         window left open."""
         self.drive("01-system", ["wait-window", "wait-visible 201 1", "text 202 Начать"])
         self.run_stage("02-engine", 202, "system", ["wait-visible 301 1", "line 201 4 HardDrives: Complete"])
-        engine_page = ["wait-visible 403 1", "line 301 4 Default Collation Name: Complite",
-                       "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "wait-enabled 410 1"]
+        self.run_stage("03-installation", 302, "engine", [
+            "wait-visible 403 1", "line 301 4 Default Collation Name: Complite",
+            "settext 403 " + INSTALL + r"\Server", "settext 406 " + INSTALL + r"\Client", "wait-enabled 410 1"])
+        database_page = ["wait-visible 501 1", "count 501 5"]
         stall = s.get("report_folder_stalls")
         if stall:
-            # The report folder stops taking writes as the engine stage starts: the stage
-            # ends, the window answers, and once the writes are held past the notice bound
-            # one box names the folder; the folder answers again after the stall.
+            # The report folder stops taking writes as the installation stage starts: the
+            # stage goes on, the window answers, and once the writes are held past the
+            # notice bound one box names the folder; the folder answers after the stall.
             self.stall_flag.write_text("")
             threading.Timer(stall["seconds"], lambda: self.stall_flag.unlink()).start()
-            self.drive("03-installation", ["wait-window", "click-async 302", "wait-dialog LMRTSWizard",
-                                           "dlg-prefix 65535 " + stall["box"], "dlg-click 1",
-                                           "wait-dialog-gone"] + engine_page, "engine")
+            self.drive("04-database", ["wait-window", "click-async 410", "wait-dialog LMRTSWizard",
+                                       "dlg-prefix 65535 " + stall["box"], "dlg-click 1",
+                                       "wait-dialog-gone"] + database_page, "installation")
         else:
-            self.run_stage("03-installation", 302, "engine", engine_page)
-        self.run_stage("04-database", 410, "installation", ["wait-visible 501 1", "count 501 5"])
+            self.run_stage("04-database", 410, "installation", database_page)
         if s.get("kill_after") == "installation":
             return False
         if s.get("database_complete", True):
