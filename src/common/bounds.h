@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kFolderCheckBoundMs = 3000;         // whether a 
 
 // The files beside the window (report, findings), written by one thread.
 inline constexpr std::uint32_t kStartupFilesBoundMs = 10000;      // start-up's moves and the report's creation
-inline constexpr std::uint32_t kWriteStallNoticeMs = 5000;        // a write this long: the user is told, once
+inline constexpr std::uint32_t kWriteStallNoticeMs = 10000;       // a write this long: the user is told, once
 inline constexpr std::uint32_t kWriterCloseBoundMs = 10000;       // closing waits this long for the last writes
 inline constexpr std::uint32_t kCrashReportSettleBoundMs = 3000;  // a crash lets earlier writes finish this long
 

@@ -10,7 +10,7 @@
 #include "common/load_lines.h"
 #include "common/text1251.h"
 #include "report/report_entries.h"
-#include "shell/page_captions.h"
+#include "stage/page_captions.h"
 
 namespace lmr {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "database/database_access.h"
 #include "findings/facts.h"
-#include "install/installation_stage.h"
-#include "shell/step_protocol.h"
+#include "stage/handed_values.h"
+#include "stage/step_protocol.h"
 
 namespace lmr {
 

@@ -1,7 +1,6 @@
 #include "engine/engine_probes.h"
 
 #include "common/text1251.h"
-#include "sysinfo/version_text.h"
 
 namespace lmr {
 
@@ -122,6 +121,5 @@ bool EngineCollationName(TRegistry& registry, std::string& name) {
   return true;
 }
 
-std::uint32_t MachinePlatformId() { return QueryOSVersionFigures().dwPlatformId; }
 
 }  // namespace lmr

@@ -51,7 +51,4 @@ std::optional<bool> LoginModeAllowsSqlLogins(std::int32_t mode, std::uint32_t pl
 
 bool EngineCollationName(TRegistry& registry, std::string& name);
 
-// The platform identifier of the machine the program runs on.
-std::uint32_t MachinePlatformId();
-
 }  // namespace lmr

@@ -5,7 +5,7 @@
 #include "engine/engine_probes.h"
 #include "common/text1251.h"
 #include "report/report_entries.h"
-#include "shell/page_captions.h"
+#include "stage/page_captions.h"
 
 namespace lmr {
 

@@ -6,7 +6,7 @@
 #include "engine/library_loader.h"
 #include "common/registry.h"
 #include "findings/facts.h"
-#include "shell/step_protocol.h"
+#include "stage/step_protocol.h"
 
 namespace lmr {
 

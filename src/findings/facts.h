@@ -153,11 +153,15 @@ struct NetworkFacts {
   std::string onlineSkippedBecause;
 };
 
-// A stage's facts with how the stage ended.
-template <class T>
-struct StageFacts {
+// How a stage ended.
+struct StageStatus {
   StageState state = StageState::NotRun;
   std::string error;  // the message of the error that ended it
+};
+
+// A stage's facts with how the stage ended.
+template <class T>
+struct StageFacts : StageStatus {
   T facts;
 };
 

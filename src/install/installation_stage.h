@@ -9,27 +9,14 @@
 
 #include "common/registry.h"
 #include "findings/facts.h"
-#include "shell/step_protocol.h"
+#include "stage/handed_values.h"
+#include "stage/step_protocol.h"
 
 namespace lmr {
 
 // Registration of the product's media control under HKEY_LOCAL_MACHINE.
 inline constexpr char kMediaControlKey[] =
     "SOFTWARE\\Classes\\CLSID\\{7BB5910B-3E29-4C24-A36C-265AC78590A4}\\InprocServer32";
-
-// What the stage hands to the later stages. The folders and the
-// configuration file's path are UTF-8, as typed; the texts read from that
-// file are its windows-1251 bytes.
-struct InstallationResult {
-  bool ServerConfigFound = false;
-  std::string ServerFolder;
-  std::string ClientFolder;
-  std::string DbServer1, DbServer5, DbServer4;
-  std::string DbName1, DbName2, DbName3, DbName4, DbName5, DbName6;
-  std::string SchoolContentPath;
-  std::string TavContentPath;
-  std::string ConfigFilePath;
-};
 
 // What the stage asks of the machine beyond plain files; paths are UTF-8.
 class InstallationSources {

@@ -8,7 +8,7 @@
 #include "common/exception_capture.h"
 #include "common/text1251.h"
 #include "report/report_entries.h"
-#include "shell/page_captions.h"
+#include "stage/page_captions.h"
 
 namespace lmr {
 

@@ -12,7 +12,7 @@
 #include "findings/facts.h"
 #include "network/network_utils.h"
 #include "online/ol_server_custom_client.h"
-#include "shell/step_protocol.h"
+#include "stage/step_protocol.h"
 
 namespace lmr {
 

@@ -3,6 +3,9 @@
 // control by its name's number.
 namespace lmr {
 
+// The window's pages, in the order they show.
+enum Page { tsSystem, tsMSDEInstall, tsLumaroInstall, tsLMRMSDEConfiguration, tsLMRNetWorkOptions, kPages };
+
 enum ControlId {
   ID_lblCaption = 100,
   ID_Label1 = 110,  // page headers: 110 + page

@@ -14,24 +14,17 @@
 #include "common/wide_win32.h"
 #include "shell/control_ids.h"
 #include "shell/crash_guard_win32.h"
-#include "shell/page_captions.h"
+#include "stage/page_captions.h"
+#include "report/report_file.h"
+#include "shell/page_table_win32.h"
 #include "shell/report_file_name.h"
-#include "shell/stage_outcome.h"
+#include "stage/stage_outcome.h"
 #include "shell/summary_opener_win32.h"
 #ifdef LMR_TEST_FAULTS
 #include "shell/test_fault.h"
 #endif
-#include "database/database_stage.h"
-#include "database/bounded_connection.h"
-#include "database/password_prompt_win32.h"
-#include "engine/engine_probes.h"
-#include "engine/engine_stage.h"
+#include "shell/sa_password_dialog_win32.h"
 #include "findings/finding_counts.h"
-#include "install/installation_sources_win32.h"
-#include "install/installation_stage.h"
-#include "network/machine_network_probes_win32.h"
-#include "network/network_stage.h"
-#include "sysinfo/system_info_stage.h"
 
 namespace lmr {
 namespace {
@@ -138,6 +131,7 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
     hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"fmMain", WS_POPUP | WS_CLIPCHILDREN, 341, 141,
                             kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
     if (!hwnd_) throw std::runtime_error("Cannot create the main window");
+    saPrompt_ = std::make_unique<SaPasswordDialog>(hwnd_);
     CreateControls();
     ShowPage(tsSystem);
     ListBoxView systemList(Item(ID_lbSysAnalysProgress));
@@ -167,8 +161,8 @@ TfmMain::~TfmMain() {
   // neither keep the program from ending nor run into what the exit frees.
   if (!written || AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
   // The product connection ends on a worker; the exit waits for none of it.
-  if (ProductConnection) {
-    StartUnwaited([c = std::shared_ptr<DbConnection>(std::move(ProductConnection))] {});
+  if (values_.ProductConnection) {
+    StartUnwaited([c = std::shared_ptr<DbConnection>(std::move(values_.ProductConnection))] {});
     if (AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
   }
   OnlineClient.reset();
@@ -302,7 +296,7 @@ StageHost TfmMain::Host(int listId, const char* mark) {
   return StageHost{*ReportWriter, *steps_, &WaitPumping};
 }
 
-bool TfmMain::RunGuarded(const std::function<void()>& stage, StageState& state, std::string& error) {
+bool TfmMain::RunGuarded(const std::function<void()>& stage, StageStatus& status) {
   // A click that reaches a disabled button while a stage runs (a posted
   // message, not a person) must not start a stage inside the running one.
   if (busy_) return false;
@@ -314,8 +308,8 @@ bool TfmMain::RunGuarded(const std::function<void()>& stage, StageState& state, 
   WindowControl window(hwnd_);
   DisableControlTree(window);
   const StageOutcome outcome = RunCatching(stage);
-  state = outcome.completed ? StageState::Done : StageState::Error;
-  error = outcome.completed ? std::string() : Cp1251ToUtf8(outcome.message);
+  status.state = outcome.completed ? StageState::Done : StageState::Error;
+  status.error = outcome.completed ? std::string() : Cp1251ToUtf8(outcome.message);
   WriteFindings();
   RestoreControlTree(window);
   if (!outcome.completed) MessageBoxW(hwnd_, Wide(outcome.message).c_str(), L"LMRTSWizard", MB_OK | MB_ICONERROR);
@@ -390,51 +384,46 @@ void TfmMain::ApplyFolderAnswer(std::optional<bool> enabled) {
   if (enabled && !busy_) EnableWindow(Item(ID_btnSysAnalys), *enabled);
 }
 
-void TfmMain::RunSystemInfoStage() {
-  StageHost host = Host(ID_lbSysAnalysProgress, "Complete");
-  SystemInfoSources sources;
-  Facts.system.facts = {};
-  lmr::RunSystemInfoStage(
-      host, sources,
-      [this](const std::string& text, const std::string& caption) {
-        MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONWARNING);
+void TfmMain::RunPage(const PageEntry& entry) {
+  const bool completed = RunGuarded(
+      [&] {
+        StageHost host = entry.progressList ? Host(entry.progressList, entry.mark)
+                                            : StageHost{*ReportWriter, noSteps_, &WaitPumping};
+        StageContext context{host, values_, Facts, *this, *OnlineClient};
+        entry.run(context);
       },
-      Facts.system.facts);
+      entry.status(Facts));
+  if (entry.nextPage >= 0) {
+    if (completed) {
+      ShowPage(static_cast<Page>(entry.nextPage));
+    } else if (!entry.progressList) {
+      UpdateInstallPageState();  // with what the folder checks answered meanwhile
+    }
+    return;
+  }
+  // The last page: "Закрыть" instead of a second run, and once its stage has
+  // run the findings are complete either way.
+  if (completed) {
+    EnableWindow(Item(entry.startButton), FALSE);
+    ShowWindow(Item(ID_bsSkinButton6), SW_SHOW);
+    EnableWindow(Item(ID_bsSkinButton6), TRUE);
+  }
+  if (entry.status(Facts).state != StageState::NotRun) ShowFindingsSummary();
 }
 
-void TfmMain::RunEngineStage() {
-  StageHost host = Host(ID_lbMSDEAnalysProgress, "Complite");
-  Facts.engine.facts = {};
-  lmr::RunEngineStage(host, MachineRegistry(), MachineLibraryLoader(), MachinePlatformId(), EngineRunning,
-                      Facts.engine.facts);
+void TfmMain::Warn(const std::string& text, const std::string& caption) {
+  MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
-void TfmMain::RunInstallationStage() {
-  NoProgressList noSteps;
-  StageHost host{*ReportWriter, noSteps, &WaitPumping};
-  Facts.installation.facts = {};
-  lmr::RunInstallationStage(host, FolderText(Item(ID_edtLMRDestServer)), FolderText(Item(ID_edtLMRDestClient)),
-                            std::make_shared<TMachineInstallationSources>(), Installation, Facts.installation.facts);
+void TfmMain::ShowError(const std::string& text, const std::string& caption) {
+  MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
-void TfmMain::RunDatabaseStage() {
-  StageHost host = Host(ID_lbLMRMSDEAnalysProgress, "Complete");
-  SaPasswordDialog prompt(hwnd_);
-  Facts.database.facts = {};
-  lmr::RunDatabaseStage(host, EngineRunning, Installation, &CreateBoundedOdbcConnection, prompt, ProductConnection,
-                        Facts.database.facts);
-}
+std::string TfmMain::ServerFolder() { return FolderText(Item(ID_edtLMRDestServer)); }
 
-void TfmMain::RunNetworkStage() {
-  StageHost host = Host(ID_lbNetWorkAnalysProgress, "Complete");
-  MachineNetworkProbes probes;
-  const NetworkStageInputs inputs{EngineRunning, Installation.ServerConfigFound, ProductConnection.get()};
-  Facts.network.facts = {};
-  lmr::RunNetworkStage(
-      host, probes, inputs, *OnlineClient,
-      [this](const std::string& text) { MessageBoxW(hwnd_, Wide(text).c_str(), L"Error", MB_OK | MB_ICONERROR); },
-      Facts.network.facts);
-}
+std::string TfmMain::ClientFolder() { return FolderText(Item(ID_edtLMRDestClient)); }
+
+PasswordPrompt& TfmMain::SaPrompt() { return *saPrompt_; }
 
 void TfmMain::BrowseFolder(int editId) {
   std::wstring title = L"Select folder";
@@ -476,34 +465,13 @@ void TfmMain::DrawButton(const DRAWITEMSTRUCT& item) {
 }
 
 void TfmMain::OnCommand(int id, int code) {
+  for (const PageEntry& entry : StagePages()) {
+    if (id == entry.startButton) {
+      RunPage(entry);
+      return;
+    }
+  }
   switch (id) {
-    case ID_bsSkinButton2:
-      if (RunGuarded([this] { RunSystemInfoStage(); }, Facts.system.state, Facts.system.error))
-        ShowPage(tsMSDEInstall);
-      break;
-    case ID_bsSkinButton3:
-      if (RunGuarded([this] { RunEngineStage(); }, Facts.engine.state, Facts.engine.error))
-        ShowPage(tsLumaroInstall);
-      break;
-    case ID_btnSysAnalys:
-      if (RunGuarded([this] { RunInstallationStage(); }, Facts.installation.state, Facts.installation.error))
-        ShowPage(tsLMRMSDEConfiguration);
-      else
-        UpdateInstallPageState();  // with what the folder checks answered meanwhile
-      break;
-    case ID_bsSkinButton4:
-      if (RunGuarded([this] { RunDatabaseStage(); }, Facts.database.state, Facts.database.error))
-        ShowPage(tsLMRNetWorkOptions);
-      break;
-    case ID_bsSkinButton5:
-      if (RunGuarded([this] { RunNetworkStage(); }, Facts.network.state, Facts.network.error)) {
-        EnableWindow(Item(ID_bsSkinButton5), FALSE);
-        ShowWindow(Item(ID_bsSkinButton6), SW_SHOW);
-        EnableWindow(Item(ID_bsSkinButton6), TRUE);
-      }
-      // Once the network stage has run, the findings are complete either way.
-      if (Facts.network.state != StageState::NotRun) ShowFindingsSummary();
-      break;
     case ID_btnOpenSummary:
       OpenSummary();
       break;

@@ -10,21 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "database/db_connection.h"
+#include "shell/sa_password_dialog_win32.h"
 #include "findings/facts.h"
 #include "findings/findings_files.h"
-#include "install/installation_stage.h"
 #include "online/lmr_olcs_client.h"
 #include "common/writer_thread.h"
 #include "report/xml_log_provider.h"
 #include "shell/crash_guard_win32.h"
 #include "shell/folder_checks_win32.h"
 #include "shell/skin_win32.h"
-#include "shell/step_protocol.h"
+#include "shell/control_ids.h"
+#include "stage/stage_context.h"
+#include "stage/step_protocol.h"
 
 namespace lmr {
 
-class TfmMain {
+class TfmMain : private StageWindow {
  public:
   // Builds the window and creates the report, an earlier one kept as the
   // previous; throws when the report file cannot be created (or its folder
@@ -40,7 +41,6 @@ class TfmMain {
   // The report's name: the program file's name with ".xml" for its extension.
   static std::string ReportFileName();
 
-  enum Page { tsSystem, tsMSDEInstall, tsLumaroInstall, tsLMRMSDEConfiguration, tsLMRNetWorkOptions, kPages };
   void ShowPage(Page page);
   void UpdateInstallPageState();
 
@@ -56,7 +56,15 @@ class TfmMain {
   void OnPageShown(Page page);
   // Runs a stage in the busy guard; an error keeps the page and is shown.
   // How it ended goes into the findings, which are written before any box.
-  bool RunGuarded(const std::function<void()>& stage, StageState& state, std::string& error);
+  bool RunGuarded(const std::function<void()>& stage, StageStatus& status);
+  // Runs the stage the table names for a page, then shows what follows it.
+  void RunPage(const PageEntry& entry);
+  // What the stages ask of the person in front of the window.
+  void Warn(const std::string& text, const std::string& caption) override;
+  void ShowError(const std::string& text, const std::string& caption) override;
+  std::string ServerFolder() override;
+  std::string ClientFolder() override;
+  PasswordPrompt& SaPrompt() override;
   // Rewrites the findings beside the report, through the writer thread; a
   // failure to write them is shown on the last page but never stops a stage.
   void WriteFindings();
@@ -76,11 +84,6 @@ class TfmMain {
   void DrawButton(const DRAWITEMSTRUCT& item);
   StageHost Host(int listId, const char* mark);
 
-  void RunSystemInfoStage();
-  void RunEngineStage();
-  void RunInstallationStage();
-  void RunDatabaseStage();
-  void RunNetworkStage();
 
   const TdtmdlLMRSkinData& skin_;
   // The files' thread: made first, so it outlives everything that posts to it.
@@ -97,12 +100,10 @@ class TfmMain {
   std::vector<HWND> pageControls_[kPages];
   std::vector<HWND> shownByRule_;  // hidden when their page shows
   int CurrentStepIndex = -1;
-  // Set by the engine stage: the engine is installed and its service runs.
-  bool EngineRunning = false;
-  // Set by the installation stage: folders, configuration and database slots.
-  InstallationResult Installation;
-  // Left by the database stage: the product database under the product's login.
-  std::unique_ptr<lmr::DbConnection> ProductConnection;
+  // What one stage hands to the later ones.
+  HandedValues values_;
+  NoProgressList noSteps_;  // the installation page has no progress list
+  std::unique_ptr<SaPasswordDialog> saPrompt_;
   bool busy_ = false;  // a stage is running
   // Whether the installation page's folders exist, asked off this thread.
   FolderChecksWin32 folderChecks_;

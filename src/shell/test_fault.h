@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/step_protocol.h"
+#include "stage/step_protocol.h"
 
 namespace lmr {
 

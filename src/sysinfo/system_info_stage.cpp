@@ -4,7 +4,7 @@
 #include "common/system_text.h"
 #include "common/registry.h"
 #include "common/text1251.h"
-#include "shell/page_captions.h"
+#include "stage/page_captions.h"
 #include "sysinfo/version_text.h"
 #include "sysinfo/windows_facts.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "findings/facts.h"
-#include "shell/step_protocol.h"
+#include "stage/step_protocol.h"
 #include "sysinfo/drives.h"
 #include "sysinfo/memory_status.h"
 #include "sysinfo/processor.h"

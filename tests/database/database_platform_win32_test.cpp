@@ -10,11 +10,11 @@
 #include "common/wide_win32.h"
 #include "database/database_stage.h"
 #include "database/odbc_connection.h"
-#include "database/password_prompt_win32.h"
+#include "shell/sa_password_dialog_win32.h"
 #include "report_elements.h"
 #include "scripted_prompt.h"
-#include "shell/fake_progress_list.h"
-#include "shell/page_captions.h"
+#include "stage/fake_progress_list.h"
+#include "stage/page_captions.h"
 #include "test_support.h"
 
 namespace lmr {

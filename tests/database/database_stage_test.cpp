@@ -16,8 +16,8 @@
 #include "misbehaving_peer_process.h"
 #include "report_elements.h"
 #include "scripted_prompt.h"
-#include "shell/fake_progress_list.h"
-#include "shell/page_captions.h"
+#include "stage/fake_progress_list.h"
+#include "stage/page_captions.h"
 #include "tds_standin_process.h"
 
 namespace lmr {

@@ -2,7 +2,7 @@
 // Fakes shared by the engine tests: a library loader over a pretend file
 // system, a registry of a machine with the engine installed, and a progress
 // list.
-#include "shell/fake_progress_list.h"
+#include "stage/fake_progress_list.h"
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine_probes.h"
-#include "shell/step_protocol.h"
+#include "stage/step_protocol.h"
 
 namespace lmr::test {
 

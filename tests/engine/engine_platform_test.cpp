@@ -15,7 +15,8 @@
 #include "engine/engine_fakes.h"
 #include "engine/engine_probes.h"
 #include "engine/engine_stage.h"
-#include "shell/page_captions.h"
+#include "sysinfo/version_text.h"
+#include "stage/page_captions.h"
 #include "registry_view_win32.h"
 #include "test_support.h"
 
@@ -108,7 +109,7 @@ TEST(EngineProbesOnWindows, AbsentThenInstalledEngine) {
   EXPECT_FALSE(EngineInstalled(registry));
   EXPECT_FALSE(EngineAutoStart(registry));
   EXPECT_FALSE(EngineStateText(registry, loader, text));
-  EXPECT_FALSE(LoginModeText(registry, MachinePlatformId(), text));
+  EXPECT_FALSE(LoginModeText(registry, QueryOSVersionFigures().dwPlatformId, text));
   EXPECT_FALSE(EngineCollationName(registry, text));
 
   HKEY engine = CreateEngineKey(kEngineKey);
@@ -124,7 +125,7 @@ TEST(EngineProbesOnWindows, AbsentThenInstalledEngine) {
 
   EXPECT_TRUE(EngineInstalled(registry));
   EXPECT_TRUE(EngineAutoStart(registry));
-  EXPECT_TRUE(LoginModeText(registry, MachinePlatformId(), text));
+  EXPECT_TRUE(LoginModeText(registry, QueryOSVersionFigures().dwPlatformId, text));
   EXPECT_EQ(text, "The Microsoft Windows NT\xAE default is Windows Authentication Mode");
   EXPECT_TRUE(EngineCollationName(registry, text));
   EXPECT_EQ(text, "Cyrillic_General_CI_AS");
@@ -214,7 +215,7 @@ TEST(EngineStageOnWindows, SectionAndFlagForAbsentRunningAndStoppedEngine) {
       TTavXMLLogProvider writer("W.xml");
       ProgressSteps steps(list, "Complite", current);
       StageHost host{writer, steps, [&](std::uint32_t ms) { waits.push_back(ms); }};
-      RunEngineStage(host, registry, MachineLibraryLoader(), MachinePlatformId(), running, facts);
+      RunEngineStage(host, registry, MachineLibraryLoader(), QueryOSVersionFigures().dwPlatformId, running, facts);
     }
     DeleteOwnMachine();
     EXPECT_EQ(test::ReadAll("W.xml"), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<W.xml>\n\r<MSDEOptions>" +

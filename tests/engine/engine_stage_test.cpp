@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/engine_fakes.h"
-#include "shell/page_captions.h"
+#include "stage/page_captions.h"
 #include "test_support.h"
 
 namespace lmr {

@@ -18,8 +18,8 @@
 #include "online/http_errors.h"
 #include "online/lmr_olcs_client.h"
 #include "report_elements.h"
-#include "shell/fake_progress_list.h"
-#include "shell/page_captions.h"
+#include "stage/fake_progress_list.h"
+#include "stage/page_captions.h"
 #include "test_support.h"
 #ifndef _WIN32
 #include <chrono>

@@ -13,8 +13,8 @@
 #include "network/network_stage.h"
 #include "network/scripted_connection.h"
 #include "online/lmr_olcs_client.h"
-#include "shell/fake_progress_list.h"
-#include "shell/page_captions.h"
+#include "stage/fake_progress_list.h"
+#include "stage/page_captions.h"
 #include "test_support.h"
 
 namespace lmr {

@@ -12,8 +12,8 @@
 #include "loopback_server.h"
 #include "network/network_stage.h"
 #include "online/lmr_olcs_client.h"
-#include "shell/fake_progress_list.h"
-#include "shell/page_captions.h"
+#include "stage/fake_progress_list.h"
+#include "stage/page_captions.h"
 
 namespace lmr {
 namespace {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "common/text1251.h"
-#include "shell/fake_progress_list.h"
-#include "shell/page_captions.h"
+#include "stage/fake_progress_list.h"
+#include "stage/page_captions.h"
 #include "test_support.h"
 
 namespace lmr {

@@ -1,10 +1,10 @@
-#include "shell/step_protocol.h"
+#include "stage/step_protocol.h"
 
 #include <gtest/gtest.h>
 
 #include "common/text1251.h"
-#include "shell/page_captions.h"
-#include "shell/fake_progress_list.h"
+#include "stage/page_captions.h"
+#include "stage/fake_progress_list.h"
 #include "test_support.h"
 
 namespace lmr {

@@ -1,4 +1,4 @@
-#include "shell/step_protocol.h"
+#include "stage/step_protocol.h"
 
 #include "common/case_fold.h"
 #include "common/wait_pumping.h"

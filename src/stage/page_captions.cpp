@@ -1,4 +1,4 @@
-#include "shell/page_captions.h"
+#include "stage/page_captions.h"
 
 namespace lmr {
 

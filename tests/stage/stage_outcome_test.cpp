@@ -1,4 +1,4 @@
-#include "shell/stage_outcome.h"
+#include "stage/stage_outcome.h"
 
 #include <gtest/gtest.h>
 

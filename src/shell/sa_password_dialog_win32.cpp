@@ -1,4 +1,4 @@
-#include "database/password_prompt_win32.h"
+#include "shell/sa_password_dialog_win32.h"
 
 #include <stdexcept>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/step_protocol.h"
+#include "stage/step_protocol.h"
 
 namespace lmr::test {
 
