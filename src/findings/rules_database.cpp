@@ -2,14 +2,17 @@
 #include "findings/rule_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "findings/thresholds.h"
-
 namespace lmr::rules {
 namespace {
+
+// Where this area's findings draw their lines. The support guides state the
+// same numbers (tests/release/check-guides.sh reads them here).
+constexpr std::size_t kMissingObjectsShown = 5;  // names listed of the objects the lists lack
 
 Outcomes MasterRule(const RunFacts& r) {
   const auto& m = r.database.facts.master;

@@ -5,8 +5,6 @@
 #include <iterator>
 #include <string>
 
-#include "findings/thresholds.h"
-
 namespace lmr::rules {
 
 std::string NoConfigurationReason(const RunFacts& r) {
@@ -18,6 +16,10 @@ std::string NoConfigurationReason(const RunFacts& r) {
 }
 
 namespace {
+
+// Where this area's findings draw their lines. The support guides state the
+// same numbers (tests/release/check-guides.sh reads them here).
+constexpr std::int64_t kContentDriveFreeWarningMiB = 2048;  // a content folder's drive
 
 Outcome FolderOutcome(const FolderFacts& f) {
   if (f.found) return Passed(f.path);

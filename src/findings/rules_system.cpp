@@ -1,14 +1,20 @@
 // The machine's findings: Windows and the drives' free space.
 #include "findings/rule_table.h"
 
+#include <cstdint>
 #include <iterator>
 #include <string>
 
-#include "findings/thresholds.h"
 #include "findings/windows_name.h"
 
 namespace lmr::rules {
 namespace {
+
+// Where this area's findings draw their lines. The support guides state the
+// same numbers (tests/release/check-guides.sh reads them here).
+constexpr std::int64_t kDriveFreeErrorMiB = 500;       // a drive with less free is an error
+constexpr std::int64_t kDriveFreeWarningMiB = 2048;    // ... a warning below this
+constexpr std::int64_t kDriveFreeWarningPercent = 10;  // ... or below this share of the drive
 
 Outcomes WindowsRule(const RunFacts& r) {
   const SystemFacts& s = r.system.facts;
