@@ -3,6 +3,7 @@
 // areas' tables (rules_<area>.cpp), which rules.cpp walks in stage order.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ Outcome Informed(std::string observed);
 Outcome Failed(Verdict verdict, std::string observed, std::string reason);
 Outcome Skipped(std::string reason, std::string observed = "");
 Outcomes One(Outcome outcome);
+
+// A yes-or-no fact: not reached while it is empty, else passed or failed.
+Outcome YesNoCheck(const std::optional<bool>& fact, Outcome notReached, Outcome passed, Outcome failed);
 
 // Why a check of a stage has no fact: the stage did not run, an error ended
 // it first, or (it ran through) what the check waited for.

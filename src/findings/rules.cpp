@@ -17,6 +17,11 @@ Outcome Skipped(std::string reason, std::string observed) {
 }
 Outcomes One(Outcome outcome) { return {std::move(outcome)}; }
 
+Outcome YesNoCheck(const std::optional<bool>& fact, Outcome notReached, Outcome passed, Outcome failed) {
+  if (!fact) return notReached;
+  return *fact ? passed : failed;
+}
+
 std::string SizeText(std::int64_t mib) {
   if (mib < 1024) return std::to_string(mib) + " MiB";
   const std::int64_t tenths = (mib * 10 + 512) / 1024;

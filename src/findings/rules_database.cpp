@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,21 @@ namespace {
 // same numbers (tests/release/check-guides.sh reads them here).
 constexpr std::size_t kMissingObjectsShown = 5;  // names listed of the objects the lists lack
 
+// Whether a login or connection passed; empty when it was not tried.
+std::optional<bool> PassedOf(const std::optional<CheckOutcome>& check) {
+  if (!check) return std::nullopt;
+  return check->passed;
+}
+
+// Why it failed: the driver's text, else the general one.
+std::string ReasonOf(const std::optional<CheckOutcome>& check, const char* general) {
+  return check && !check->reason.empty() ? check->reason : general;
+}
+
 Outcomes MasterRule(const RunFacts& r) {
   const auto& m = r.database.facts.master;
-  if (!m) return One(NotReached(r.database, "database", NoEngineReason(r)));
-  if (m->passed) return One(Passed("connected"));
-  return One(Failed(Verdict::Error, "not connected", m->reason.empty() ? "the login to master as SA failed" : m->reason));
+  return One(YesNoCheck(PassedOf(m), NotReached(r.database, "database", NoEngineReason(r)), Passed("connected"),
+                        Failed(Verdict::Error, "not connected", ReasonOf(m, "the login to master as SA failed"))));
 }
 
 struct Slot {
@@ -75,22 +86,23 @@ Outcomes WithoutConfiguration(const RunFacts& r) {
 }
 
 Outcome ExistsOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
-  if (!s || !s->exists) return NotReached(r.database, "database", ExistsWaitedFor(r));
-  if (*s->exists) return Passed("exists");
-  return Failed(Verdict::Error, "missing", "the engine has no database of this name");
+  return YesNoCheck(s ? s->exists : std::nullopt, NotReached(r.database, "database", ExistsWaitedFor(r)),
+                    Passed("exists"), Failed(Verdict::Error, "missing", "the engine has no database of this name"));
 }
 
 Outcome ConnectOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
-  if (!s || !s->connect) return NotReached(r.database, "database", NeedsExistenceReason(r, s));
-  if (s->connect->passed) return Passed("connected");
-  return Failed(Verdict::Error, "not connected",
-                s->connect->reason.empty() ? "the connection under the product's login failed" : s->connect->reason);
+  const std::optional<CheckOutcome> connect = s ? s->connect : std::nullopt;
+  return YesNoCheck(PassedOf(connect), NotReached(r.database, "database", NeedsExistenceReason(r, s)),
+                    Passed("connected"),
+                    Failed(Verdict::Error, "not connected",
+                           ReasonOf(connect, "the connection under the product's login failed")));
 }
 
 Outcome OwnerOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
-  if (!s || !s->ownedByProduct) return NotReached(r.database, "database", NeedsExistenceReason(r, s));
-  if (*s->ownedByProduct) return Passed("owned by the product's login");
-  return Failed(Verdict::Error, "owned by another login", "the product's login does not own this database");
+  return YesNoCheck(s ? s->ownedByProduct : std::nullopt,
+                    NotReached(r.database, "database", NeedsExistenceReason(r, s)),
+                    Passed("owned by the product's login"),
+                    Failed(Verdict::Error, "owned by another login", "the product's login does not own this database"));
 }
 
 struct ObjectKindText {

@@ -18,42 +18,10 @@ std::string NoEngineReason(const RunFacts& r) {
 
 namespace {
 
-Outcomes EngineInstalledRule(const RunFacts& r) {
-  const EngineFacts& e = r.engine.facts;
-  if (!e.installed) return One(NotReached(r.engine, "engine", "the engine's registration could not be read"));
-  if (*e.installed) return One(Passed("installed"));
-  return One(Failed(Verdict::Error, "not installed", "no SQL Server 2000 / MSDE engine is registered on this machine"));
-}
-
-Outcomes EngineRunningRule(const RunFacts& r) {
-  const EngineFacts& e = r.engine.facts;
+// The checks after the first wait for an engine to be installed.
+Outcomes OfInstalledEngine(const EngineFacts& e, Outcome outcome) {
   if (e.installed == false) return One(Skipped(kEngineNotInstalled));
-  const std::string state = e.state.value_or("");
-  if (!e.running) return One(NotReached(r.engine, "engine", "the service state could not be read"));
-  if (*e.running) return One(Passed(state.empty() ? "running" : state));
-  return One(Failed(Verdict::Error, state.empty() ? "not running" : state,
-                    "the engine is installed but its service is not running"));
-}
-
-Outcomes EngineAutoStartRule(const RunFacts& r) {
-  const EngineFacts& e = r.engine.facts;
-  if (e.installed == false) return One(Skipped(kEngineNotInstalled));
-  if (!e.autoStart) return One(NotReached(r.engine, "engine", "the service's start type could not be read"));
-  if (*e.autoStart) return One(Passed("automatic"));
-  return One(Failed(Verdict::Warning, "not automatic", "the service does not start with Windows"));
-}
-
-Outcomes EngineLoginModeRule(const RunFacts& r) {
-  const EngineFacts& e = r.engine.facts;
-  if (e.installed == false) return One(Skipped(kEngineNotInstalled));
-  const std::string mode = e.loginModeText.value_or("");
-  if (!e.sqlLoginsAllowed) {
-    if (e.loginModeText) return One(Skipped("the login mode could not be read", mode));
-    return One(NotReached(r.engine, "engine", "the login mode could not be read"));
-  }
-  if (*e.sqlLoginsAllowed) return One(Passed(mode.empty() ? "mixed" : mode));
-  return One(Failed(Verdict::Error, mode.empty() ? "Windows authentication only" : mode,
-                    "Windows authentication only: the product logs in with an SQL Server login"));
+  return One(std::move(outcome));
 }
 
 // Finding ids are read by support's tools: each stays byte for byte.
@@ -64,7 +32,14 @@ const Rule kEngineRules[] = {
       "запустите мастер снова.",
       "Install SQL Server 2000 or MSDE from the Lumaro distribution (the default instance, MSSQLSERVER) "
       "and run the wizard again."},
-     kNoRemedy, kNoRemedy, &EngineInstalledRule},
+     kNoRemedy, kNoRemedy,
+     [](const RunFacts& r) {
+       return One(YesNoCheck(r.engine.facts.installed,
+                             NotReached(r.engine, "engine", "the engine's registration could not be read"),
+                             Passed("installed"),
+                             Failed(Verdict::Error, "not installed",
+                                    "no SQL Server 2000 / MSDE engine is registered on this machine")));
+     }},
     {"engine.running",
      {"Служба SQL Server запущена", "The SQL Server service is running"},
      {"Запустите службу MSSQLSERVER: Панель управления → Администрирование → Службы → MSSQLSERVER → "
@@ -73,7 +48,16 @@ const Rule kEngineRules[] = {
       "Start the MSSQLSERVER service: Control Panel → Administrative Tools → Services → MSSQLSERVER → "
       "Start (or at a command prompt: net start MSSQLSERVER). If it does not start, the Windows event "
       "log (Application) says why."},
-     kNoRemedy, kNoRemedy, &EngineRunningRule},
+     kNoRemedy, kNoRemedy,
+     [](const RunFacts& r) {
+       const EngineFacts& e = r.engine.facts;
+       const std::string state = e.state.value_or("");
+       return OfInstalledEngine(
+           e, YesNoCheck(e.running, NotReached(r.engine, "engine", "the service state could not be read"),
+                         Passed(state.empty() ? "running" : state),
+                         Failed(Verdict::Error, state.empty() ? "not running" : state,
+                                "the engine is installed but its service is not running")));
+     }},
     {"engine.autostart",
      {"Служба SQL Server запускается автоматически", "The SQL Server service starts automatically"},
      kNoRemedy,
@@ -81,7 +65,14 @@ const Rule kEngineRules[] = {
       "запуска «Авто»: иначе после перезагрузки «Люмаро» не найдёт свои базы данных.",
       "In the properties of the MSSQLSERVER service (Control Panel → Administrative Tools → Services) "
       "set the startup type to Automatic: otherwise Lumaro finds no databases after a restart."},
-     kNoRemedy, &EngineAutoStartRule},
+     kNoRemedy,
+     [](const RunFacts& r) {
+       const EngineFacts& e = r.engine.facts;
+       return OfInstalledEngine(
+           e, YesNoCheck(e.autoStart, NotReached(r.engine, "engine", "the service's start type could not be read"),
+                         Passed("automatic"),
+                         Failed(Verdict::Warning, "not automatic", "the service does not start with Windows")));
+     }},
     {"engine.login_mode",
      {"SQL Server принимает логины SQL Server", "SQL Server accepts SQL Server logins"},
      {"«Люмаро» входит под логином SQL Server: переключите SQL Server в смешанный режим проверки "
@@ -99,7 +90,17 @@ const Rule kEngineRules[] = {
       "Enterprise Manager (свойства сервера → «Безопасность»), что выбран режим «SQL Server и Windows».",
       "Deal with the reason above and run the wizard again; if the login mode still cannot be read, check "
       "in Enterprise Manager (server Properties → Security) that \"SQL Server and Windows\" is selected."},
-     &EngineLoginModeRule},
+     [](const RunFacts& r) {
+       const EngineFacts& e = r.engine.facts;
+       const std::string mode = e.loginModeText.value_or("");
+       // A mode that was read but is none of the known ones is shown as it is.
+       Outcome unread = e.loginModeText ? Skipped("the login mode could not be read", mode)
+                                        : NotReached(r.engine, "engine", "the login mode could not be read");
+       return OfInstalledEngine(
+           e, YesNoCheck(e.sqlLoginsAllowed, std::move(unread), Passed(mode.empty() ? "mixed" : mode),
+                         Failed(Verdict::Error, mode.empty() ? "Windows authentication only" : mode,
+                                "Windows authentication only: the product logs in with an SQL Server login")));
+     }},
 };
 
 }  // namespace

@@ -9,36 +9,6 @@ namespace {
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
-Outcomes AdminRule(const RunFacts& r) {
-  const NetworkFacts& n = r.network.facts;
-  if (!n.admin) return One(NotReached(r.network, "network", ""));
-  if (!*n.admin) {
-    return One(Failed(Verdict::Warning, "not a member of Administrators",
-                      "the user is not a member of the Administrators group"));
-  }
-  if (n.elevated == false) {
-    return One(Failed(Verdict::Warning, "member of Administrators, not elevated",
-                      "the wizard's process has no administrator rights: UAC keeps them until a program is "
-                      "started with \"Run as administrator\""));
-  }
-  return One(Passed(n.elevated == true ? "member of Administrators, elevated" : "member of Administrators"));
-}
-
-Outcomes NetworkRule(const RunFacts& r) {
-  const NetworkFacts& n = r.network.facts;
-  if (!n.networkPresent) return One(NotReached(r.network, "network", ""));
-  if (*n.networkPresent) return One(Passed("present"));
-  return One(Failed(Verdict::Error, "no network", "Windows reports no network present"));
-}
-
-Outcomes InternetRule(const RunFacts& r) {
-  const NetworkFacts& n = r.network.facts;
-  if (!n.internet) return One(NotReached(r.network, "network", ""));
-  const std::string kind = n.internetKind.empty() ? "" : " (" + n.internetKind + ")";
-  if (*n.internet) return One(Passed("connected" + kind));
-  return One(Failed(Verdict::Warning, "not connected" + kind, "Windows reports no internet connection"));
-}
-
 Outcomes PortsRule(const RunFacts& r) {
   const NetworkFacts& n = r.network.facts;
   if (!n.ports) return One(NotReached(r.network, "network", ""));
@@ -91,14 +61,31 @@ const Rule kNetworkRules[] = {
       "Vista и новее — через «Запуск от имени администратора» (правая кнопка мыши на файле).",
       "Run the wizard and the Lumaro setup under an account in the Administrators group, and on Windows "
       "Vista and later through \"Run as administrator\" (right-click the file)."},
-     kNoRemedy, &AdminRule},
+     kNoRemedy,
+     [](const RunFacts& r) {
+       const NetworkFacts& n = r.network.facts;
+       // A member still runs without the rights where UAC holds them back.
+       Outcome member =
+           n.elevated == false
+               ? Failed(Verdict::Warning, "member of Administrators, not elevated",
+                        "the wizard's process has no administrator rights: UAC keeps them until a program is "
+                        "started with \"Run as administrator\"")
+               : Passed(n.elevated == true ? "member of Administrators, elevated" : "member of Administrators");
+       return One(YesNoCheck(n.admin, NotReached(r.network, "network", ""), std::move(member),
+                             Failed(Verdict::Warning, "not a member of Administrators",
+                                    "the user is not a member of the Administrators group")));
+     }},
     {"net.network",
      {"Сеть", "Network"},
      {"Windows не видит ни одной сети: проверьте сетевой кабель или Wi-Fi и что сетевой адаптер включён "
       "(Панель управления → Сетевые подключения).",
       "Windows sees no network at all: check the network cable or Wi-Fi and that the network adapter is "
       "enabled (Control Panel → Network Connections)."},
-     kNoRemedy, kNoRemedy, &NetworkRule},
+     kNoRemedy, kNoRemedy,
+     [](const RunFacts& r) {
+       return One(YesNoCheck(r.network.facts.networkPresent, NotReached(r.network, "network", ""), Passed("present"),
+                             Failed(Verdict::Error, "no network", "Windows reports no network present")));
+     }},
     {"net.internet",
      {"Подключение к интернету", "Internet connection"},
      kNoRemedy,
@@ -107,7 +94,13 @@ const Rule kNetworkRules[] = {
       "Windows sees no internet connection, so the Lumaro online service cannot be reached. Open any web "
       "site in a browser; if the school reaches the internet through a proxy, check its settings in "
       "Lumaro."},
-     kNoRemedy, &InternetRule},
+     kNoRemedy,
+     [](const RunFacts& r) {
+       const NetworkFacts& n = r.network.facts;
+       const std::string kind = n.internetKind.empty() ? "" : " (" + n.internetKind + ")";
+       return One(YesNoCheck(n.internet, NotReached(r.network, "network", ""), Passed("connected" + kind),
+                             Failed(Verdict::Warning, "not connected" + kind, "Windows reports no internet connection")));
+     }},
     {"net.ports",
      {"Локальные порты «Люмаро»", "Lumaro local ports"},
      kNoRemedy, kNoRemedy, kNoRemedy, &PortsRule},
