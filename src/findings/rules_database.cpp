@@ -150,6 +150,13 @@ Outcomes ObjectListRule(const RunFacts& r, const char* kind) {
   return One(NotReached(r.database, "database", why));
 }
 
+// The three lists come together, so each kind's comparison asks for all of them.
+const LocalizedText kNoReferenceListsRemedy = {
+    "Положите списки DBObjects_Func.txt, DBObjects_Proc.txt и DBObjects_Table.txt рядом с "
+    "LMRTSWizard.exe (или устраните причину выше) и запустите мастер снова.",
+    "Put the lists DBObjects_Func.txt, DBObjects_Proc.txt and DBObjects_Table.txt beside "
+    "LMRTSWizard.exe (or deal with the reason above) and run the wizard again."};
+
 // Finding ids are read by support's tools: each stays byte for byte.
 const Rule kDatabaseRules[] = {
     {"db.master",
@@ -207,10 +214,7 @@ const Rule kDatabaseRules[] = {
       "The database has functions the reference list lacks: usually the database is of another version "
       "than the program. Bring both to one version with the Lumaro setup; if the versions match, send "
       "the report to support."},
-     {"Положите списки DBObjects_Func.txt, DBObjects_Proc.txt и DBObjects_Table.txt рядом с "
-      "LMRTSWizard.exe (или устраните причину выше) и запустите мастер снова.",
-      "Put the lists DBObjects_Func.txt, DBObjects_Proc.txt and DBObjects_Table.txt beside "
-      "LMRTSWizard.exe (or deal with the reason above) and run the wizard again."},
+     kNoReferenceListsRemedy,
      [](const RunFacts& r) { return ObjectListRule(r, "Func"); }},
     {"db.objects.proc",
      {"Процедуры базы «Люмаро» по списку DBObjects_Proc.txt", "Lumaro database procedures against DBObjects_Proc.txt"},
@@ -224,10 +228,7 @@ const Rule kDatabaseRules[] = {
       "The database has procedures the reference list lacks: usually the database is of another version "
       "than the program. Bring both to one version with the Lumaro setup; if the versions match, send "
       "the report to support."},
-     {"Положите списки DBObjects_Func.txt, DBObjects_Proc.txt и DBObjects_Table.txt рядом с "
-      "LMRTSWizard.exe (или устраните причину выше) и запустите мастер снова.",
-      "Put the lists DBObjects_Func.txt, DBObjects_Proc.txt and DBObjects_Table.txt beside "
-      "LMRTSWizard.exe (or deal with the reason above) and run the wizard again."},
+     kNoReferenceListsRemedy,
      [](const RunFacts& r) { return ObjectListRule(r, "Proc"); }},
     {"db.objects.table",
      {"Таблицы базы «Люмаро» по списку DBObjects_Table.txt", "Lumaro database tables against DBObjects_Table.txt"},
@@ -241,10 +242,7 @@ const Rule kDatabaseRules[] = {
       "The database has tables the reference list lacks: usually the database is of another version than "
       "the program. Bring both to one version with the Lumaro setup; if the versions match, send the "
       "report to support."},
-     {"Положите списки DBObjects_Func.txt, DBObjects_Proc.txt и DBObjects_Table.txt рядом с "
-      "LMRTSWizard.exe (или устраните причину выше) и запустите мастер снова.",
-      "Put the lists DBObjects_Func.txt, DBObjects_Proc.txt and DBObjects_Table.txt beside "
-      "LMRTSWizard.exe (or deal with the reason above) and run the wizard again."},
+     kNoReferenceListsRemedy,
      [](const RunFacts& r) { return ObjectListRule(r, "Table"); }},
 };
 
