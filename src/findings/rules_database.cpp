@@ -26,12 +26,6 @@ std::string ReasonOf(const std::optional<CheckOutcome>& check, const char* gener
   return check && !check->reason.empty() ? check->reason : general;
 }
 
-Outcomes MasterRule(const RunFacts& r) {
-  const auto& m = r.database.facts.master;
-  return One(YesNoCheck(PassedOf(m), NotReached(r.database, "database", NoEngineReason(r)), Passed("connected"),
-                        Failed(Verdict::Error, "not connected", ReasonOf(m, "the login to master as SA failed"))));
-}
-
 struct Slot {
   const char* number;
   std::string InstallFacts::*name;
@@ -167,7 +161,12 @@ const Rule kDatabaseRules[] = {
       "Check the SA password (page 4 asks for it), that SQL Server runs in mixed authentication mode and "
       "that the server DbEngine.ini names can be reached from this machine. The reason above is the "
       "driver's text."},
-     kNoRemedy, kNoRemedy, &MasterRule},
+     kNoRemedy, kNoRemedy,
+     [](const RunFacts& r) {
+       const auto& m = r.database.facts.master;
+       return One(YesNoCheck(PassedOf(m), NotReached(r.database, "database", NoEngineReason(r)), Passed("connected"),
+                             Failed(Verdict::Error, "not connected", ReasonOf(m, "the login to master as SA failed"))));
+     }},
     {"db.exists.",
      {"База данных %s существует", "Database %s exists"},
      {"На сервере нет базы данных %s, названной в DbEngine.ini: восстановите её из резервной копии или "
