@@ -1,8 +1,8 @@
 #!/bin/bash
 # The support guides say what the code does: the port finding is read by a
 # listener within the probe's own bound, the administrator finding as
-# membership, the findings' thresholds are those of src/findings/thresholds.h,
-# and both list the deliberate behaviours.
+# membership, the findings' thresholds are those their area's rules name
+# (src/findings/rules_<area>.cpp), and both list the deliberate behaviours.
 #   check-guides.sh SOURCE-ROOT
 set -uo pipefail
 root="$1"
@@ -11,20 +11,20 @@ fail() { echo "FAIL: $*"; failed=1; }
 ms=$(sed -n 's/.*kPortProbeBoundMs = \([0-9]*\);.*/\1/p' "$root/src/common/bounds.h")
 [ -n "$ms" ] || fail "no port probe bound in src/common/bounds.h"
 bound="$((ms / 1000)) "
-threshold() {  # NAME: its number in src/findings/thresholds.h
+threshold() {  # NAME AREA: its number in src/findings/rules_AREA.cpp
   local n
-  n=$(sed -n "s/.*constexpr .* $1 = \([0-9]*\);.*/\1/p" "$root/src/findings/thresholds.h")
-  [ -n "$n" ] || fail "no $1 in src/findings/thresholds.h"
+  n=$(sed -n "s/.*constexpr .* $1 = \([0-9]*\);.*/\1/p" "$root/src/findings/rules_$2.cpp")
+  [ -n "$n" ] || fail "no $1 in src/findings/rules_$2.cpp"
   echo "${n:-0}"
 }
 size() {  # MIB GIB-WORD MIB-WORD: whole gibibytes in the first word, else mebibytes
   if [ $(($1 % 1024)) = 0 ]; then echo "$(($1 / 1024)) $2"; else echo "$1 $3"; fi
 }
-driveError=$(threshold kDriveFreeErrorMiB)
-driveWarning=$(threshold kDriveFreeWarningMiB)
-drivePercent=$(threshold kDriveFreeWarningPercent)
-contentWarning=$(threshold kContentDriveFreeWarningMiB)
-shown=$(threshold kMissingObjectsShown)
+driveError=$(threshold kDriveFreeErrorMiB system)
+driveWarning=$(threshold kDriveFreeWarningMiB system)
+drivePercent=$(threshold kDriveFreeWarningPercent system)
+contentWarning=$(threshold kContentDriveFreeWarningMiB install)
+shown=$(threshold kMissingObjectsShown database)
 check() {  # GUIDE: the section header, then texts it must hold, "!" before texts it must not
   local guide="$root/docs/$1"; shift
   local text
