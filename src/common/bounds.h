@@ -17,6 +17,15 @@ inline constexpr std::uint32_t kServiceLibraryBoundMs = 10000;     // the engine
 inline constexpr std::uint32_t kFolderBoundMs = 20000;             // one operation on a typed folder
 inline constexpr std::uint32_t kFolderCheckBoundMs = 3000;         // whether a folder being typed exists
 
+// The parts of one online check (the whole is kHttpExchangeBoundMs), and
+// what a server or proxy may make the wizard hold; the service's answers are small.
+inline constexpr std::uint32_t kHttpConnectBoundMs = 10000;       // TCP connect, name resolution excluded
+inline constexpr std::uint32_t kHttpReadBoundMs = 30000;          // each wait for more bytes
+inline constexpr std::uint32_t kHttpWriteBoundMs = 30000;         // each wait for the peer to take bytes
+inline constexpr std::size_t kHttpMaxLineBytes = 8192;            // status, header, chunk-size line
+inline constexpr std::size_t kHttpMaxHeaders = 100;               // header lines of one answer (and trailer)
+inline constexpr std::size_t kHttpMaxBodyBytes = 4 * 1024 * 1024;  // body held in memory
+
 // The files beside the window (report, findings), written by one thread.
 inline constexpr std::uint32_t kStartupFilesBoundMs = 10000;      // start-up's moves and the report's creation
 inline constexpr std::uint32_t kWriteStallNoticeMs = 10000;       // a write this long: the user is told, once

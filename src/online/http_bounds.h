@@ -1,6 +1,7 @@
 #pragma once
-// Every wait on the peer and every amount taken from it is bounded here, so a
+// Every wait on the peer and every amount taken from it is bounded, so a
 // server or proxy that stalls or floods cannot hang or exhaust the wizard.
+// The values are the wizard's bounds (common/bounds.h); tests lower them.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +11,13 @@
 namespace online {
 
 struct THttpBounds {
-  std::uint32_t ExchangeMs = lmr::kHttpExchangeBoundMs; // one check as a whole, resolution to answer
-  int ConnectTimeoutMs = 10000;              // TCP connect, name resolution excluded
-  int ReadTimeoutMs = 30000;                 // each wait for more bytes
-  int WriteTimeoutMs = 30000;                // each wait for the peer to take bytes
-  std::size_t MaxLineLength = 8192;          // status, header, chunk-size line
-  std::size_t MaxHeaderCount = 100;          // header lines of one answer (and trailer)
-  std::size_t MaxBodySize = 4 * 1024 * 1024; // body held in memory; the service's answers are small
+  std::uint32_t ExchangeMs = lmr::kHttpExchangeBoundMs;
+  int ConnectTimeoutMs = static_cast<int>(lmr::kHttpConnectBoundMs);
+  int ReadTimeoutMs = static_cast<int>(lmr::kHttpReadBoundMs);
+  int WriteTimeoutMs = static_cast<int>(lmr::kHttpWriteBoundMs);
+  std::size_t MaxLineLength = lmr::kHttpMaxLineBytes;
+  std::size_t MaxHeaderCount = lmr::kHttpMaxHeaders;
+  std::size_t MaxBodySize = lmr::kHttpMaxBodyBytes;
 };
 
 } // namespace online
