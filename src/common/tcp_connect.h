@@ -98,11 +98,15 @@ NativeSocket OpenSocket(const SocketAddress& address, int& error);
 // Platform: connects the socket, waiting at most timeoutMs.
 ConnectEnd ConnectWithin(NativeSocket socket, const SocketAddress& address, int timeoutMs);
 
-// The lookup as both systems declare it, each with its own addrinfo:
-// the addresses `lookup` gives for host:port, its list then released.
+// The lookup as both systems declare it, each with its own addrinfo and
+// constants: the stream addresses of any family `lookup` gives for
+// host:port, its list then released.
 template <class AddressInfo, class Lookup, class Release>
-ResolvedHost ResolveWith(const std::string& host, int port, const AddressInfo& hints, Lookup lookup,
+ResolvedHost ResolveWith(const std::string& host, int port, int anyFamily, int stream, Lookup lookup,
                          Release release) {
+  AddressInfo hints{};
+  hints.ai_family = anyFamily;
+  hints.ai_socktype = stream;
   AddressInfo* list = nullptr;
   ResolvedHost resolved;
   resolved.error = lookup(host.c_str(), std::to_string(port).c_str(), &hints, &list);

@@ -21,10 +21,7 @@ namespace detail {
 std::string StartSockets() { return ""; }
 
 ResolvedHost ResolveHost(const std::string& host, int port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  return ResolveWith(host, port, hints, getaddrinfo, freeaddrinfo);
+  return ResolveWith<addrinfo>(host, port, AF_UNSPEC, SOCK_STREAM, getaddrinfo, freeaddrinfo);
 }
 
 std::string LookupErrorText(int code) { return gai_strerror(code); }

@@ -44,10 +44,7 @@ std::string StartSockets() {
 }
 
 ResolvedHost ResolveHost(const std::string& host, int port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  return ResolveWith(host, port, hints, getaddrinfo, freeaddrinfo);
+  return ResolveWith<addrinfo>(host, port, AF_UNSPEC, SOCK_STREAM, getaddrinfo, freeaddrinfo);
 }
 
 // Winsock's lookup answers with socket error codes.
