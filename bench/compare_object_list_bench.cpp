@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/database_stage.h"
+#include "database/fake_db_connection.h"
 
 namespace {
 
@@ -26,41 +27,17 @@ std::string Upper(std::string s) {
   return s;
 }
 
-class MemoryConnection : public lmr::DbConnection {
- public:
-  explicit MemoryConnection(std::vector<std::string> names) : names_(std::move(names)) {}
-  std::string ConnectionString() const override { return ""; }
-  void SetConnectionString(const std::string&) override {}
-  void SetCommandTimeout(int) override {}
-  void Open() override {}
-  void Close() override {}
-  bool IsOpen() const override { return true; }
-  std::unique_ptr<lmr::DbRecordSet> Execute(const std::string&) override { return std::make_unique<Rows>(names_); }
-
- private:
-  struct Rows : lmr::DbRecordSet {
-    explicit Rows(const std::vector<std::string>& n) : names(n) {}
-    bool Eof() const override { return at >= names.size(); }
-    lmr::DbValue Field(const std::string&) const override { return names[at]; }
-    void MoveNext() override { ++at; }
-    std::vector<std::string> Columns() const override { return {"NAME"}; }
-    const std::vector<std::string>& names;
-    std::size_t at = 0;
-  };
-  std::vector<std::string> names_;
-};
-
 // Reference list of every name but each `gap`-th, upper-cased.
 void BM_CompareObjectList(benchmark::State& state) {
   const int gap = static_cast<int>(state.range(0));
-  std::vector<std::string> names;
+  lmr::test::FakeDbConnection connection(std::vector<std::string>{"NAME"});
+  connection.script->isOpen = true;
   std::ofstream list("DBObjects_Func.txt", std::ios::binary | std::ios::trunc);
   for (int i = 0; i < kNames; ++i) {
-    names.push_back(Name(i));
+    connection.script->rows.push_back({Name(i)});
     if (gap == 0 || i % gap != 0) list << Upper(Name(i)) << "\r\n";
   }
   list.close();
-  MemoryConnection connection(names);
   std::size_t missing = 0;
   for (auto _ : state) missing = lmr::CompareObjectList("Func", &connection).size();
   state.counters["missing"] = static_cast<double>(missing);

@@ -15,6 +15,9 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 std::u16string Cp1251ToUtf16(std::string_view bytes);
 std::string Utf16To1251(std::u16string_view text);
 
+// The UTF-8 bytes of one code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // The Unicode code point of one windows-1251 byte; 0xFFFD for 0x98, which is unassigned.
 char32_t Cp1251CodePoint(unsigned char byte);
 

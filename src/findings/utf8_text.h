@@ -10,7 +10,4 @@ namespace lmr {
 // sequence, a surrogate, a code point past U+10FFFF) replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
 
-// The UTF-8 bytes of one code point (at most U+10FFFF).
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 }  // namespace lmr

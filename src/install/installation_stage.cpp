@@ -112,16 +112,24 @@ ContentFacts ContentFolderFacts(const std::string& path1251, const std::shared_p
   return c;
 }
 
+// How the server and the client parts open, inside their node: whether the
+// folder exists, then its files; the rest of a part only for a folder found.
+bool FolderPartFound(TTavXMLLogProvider& w, const std::string& part, const std::string& folder,
+                     const std::shared_ptr<InstallationSources>& sources, std::optional<FolderFacts>& folderFacts) {
+  const bool found = FolderExists(folder);
+  folderFacts = FolderFacts{folder, found};
+  if (!found) {
+    w.WriteValue("Information", part + " path not found");
+    return false;
+  }
+  WriteFiles(w, part + "Files", folder, sources);
+  return true;
+}
+
 void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSources>& sources,
                    InstallationResult& r, InstallFacts& facts) {
   GuardedNode server(w, "Server");
-  const bool found = FolderExists(r.ServerFolder);
-  facts.server = FolderFacts{r.ServerFolder, found};
-  if (!found) {
-    w.WriteValue("Information", "Server path not found");
-    return;
-  }
-  WriteFiles(w, "ServerFiles", r.ServerFolder, sources);
+  if (!FolderPartFound(w, "Server", r.ServerFolder, sources, facts.server)) return;
   const std::string folder = r.ServerFolder;
   r.TavContentPath = OnFolder(folder, [folder] { return ReadTavContentPath(folder); });
   w.WriteValue("TavContentPath", r.TavContentPath);
@@ -159,13 +167,7 @@ void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSour
 void RunClientPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSources>& sources,
                    const InstallationResult& r, InstallFacts& facts) {
   GuardedNode client(w, "Client");
-  const bool found = FolderExists(r.ClientFolder);
-  facts.client = FolderFacts{r.ClientFolder, found};
-  if (!found) {
-    w.WriteValue("Information", "Client path not found");
-    return;
-  }
-  WriteFiles(w, "ClientFiles", r.ClientFolder, sources);
+  if (!FolderPartFound(w, "Client", r.ClientFolder, sources, facts.client)) return;
   const MediaControlState media = MediaComponentState(sources->Registry(), facts.mediaControlPath);
   w.WriteValue("axTavMedia", media == MediaControlState::Registered ? "Install" : "Not Install");
   facts.mediaControl = media;

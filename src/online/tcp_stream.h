@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "common/tcp_connect.h"
+
 namespace online {
 
 class TTcpStream {
@@ -24,7 +26,30 @@ public:
   virtual void Close() = 0;
 };
 
-// Plain sockets: POSIX or Winsock by build.
+// Plain sockets: the stream is written once, its socket calls are POSIX or
+// Winsock by build.
 std::unique_ptr<TTcpStream> CreateSocketStream();
+
+namespace detail {
+
+enum class SocketWait { Ready, TimedOut, Failed };
+
+// How one send or receive call ended.
+struct SocketIo {
+  enum State { Done, WouldBlock, Interrupted, Failed } state = Done;
+  long count = 0;  // the bytes moved when Done
+  int error = 0;   // the system's socket error code when Failed
+};
+
+// Platform: waits up to timeoutMs for bytes to read; `error` set when Failed.
+SocketWait WaitReadable(lmr::NativeSocket socket, int timeoutMs, int &error);
+// Platform: waits up to timeoutMs for room to write; `error` set when Failed.
+SocketWait WaitWritable(lmr::NativeSocket socket, int timeoutMs, int &error);
+// Platform: one receive on the non-blocking socket.
+SocketIo Receive(lmr::NativeSocket socket, char *buffer, std::size_t size);
+// Platform: one send on the non-blocking socket.
+SocketIo Send(lmr::NativeSocket socket, const char *bytes, std::size_t size);
+
+} // namespace detail
 
 } // namespace online

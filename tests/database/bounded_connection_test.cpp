@@ -19,82 +19,19 @@
 #include "database/connection_string.h"
 #include "database/database_access.h"
 #include "database/row_set.h"
+#include "fake_db_connection.h"
 #include "scripted_prompt.h"
 
 namespace lmr {
 namespace {
 
-using Rows = std::vector<std::map<std::string, DbValue>>;
-
-struct Script {
-  std::shared_future<void> gate;  // Open and Execute wait here when set
-  Rows rows;
-  std::size_t failAfterRows = SIZE_MAX;  // a read error on the move past that row
-  std::string openError;
-  std::atomic<std::thread::id> readOn{};
-  std::shared_future<void> endGate;  // the connection's end waits here when set
-  std::atomic<std::thread::id> endedOn{};
-  std::atomic<int> opens{0};
-  std::string seenText;
-  int seenTimeout = 0;
-};
-
-class ScriptedConnection : public DbConnection {
- public:
-  explicit ScriptedConnection(std::shared_ptr<Script> s) : s_(std::move(s)) {}
-  // Where the real one disconnects from its server.
-  ~ScriptedConnection() override {
-    if (s_->endGate.valid()) s_->endGate.wait();
-    s_->endedOn = std::this_thread::get_id();
-  }
-  std::string ConnectionString() const override { return text_; }
-  void SetConnectionString(const std::string& t) override { text_ = t; }
-  void SetCommandTimeout(int seconds) override { timeout_ = seconds; }
-  void Open() override {
-    if (s_->gate.valid()) s_->gate.wait();
-    ++s_->opens;
-    s_->seenText = text_;
-    s_->seenTimeout = timeout_;
-    if (!s_->openError.empty()) throw DbError(s_->openError);
-    open_ = true;
-  }
-  void Close() override { open_ = false; }
-  bool IsOpen() const override { return open_; }
-  std::unique_ptr<DbRecordSet> Execute(const std::string&) override {
-    if (s_->gate.valid()) s_->gate.wait();
-    return std::make_unique<Set>(s_);
-  }
-
- private:
-  struct Set : DbRecordSet {
-    explicit Set(std::shared_ptr<Script> s) : s(std::move(s)) {}
-    bool Eof() const override { return at >= s->rows.size(); }
-    DbValue Field(const std::string& name) const override {
-      s->readOn = std::this_thread::get_id();
-      return s->rows.at(at).at(name);
-    }
-    void MoveNext() override {
-      if (at + 1 == s->failAfterRows) throw DbError("Unexpected EOF from the server");
-      ++at;
-    }
-    std::vector<std::string> Columns() const override {
-      std::vector<std::string> names;
-      for (const auto& field : s->rows.front()) names.push_back(field.first);
-      return names;
-    }
-    std::shared_ptr<Script> s;
-    std::size_t at = 0;
-  };
-  std::shared_ptr<Script> s_;
-  std::string text_;
-  int timeout_ = 0;
-  bool open_ = false;
-};
+using test::FakeDbConnection;
+using Script = test::FakeDbScript;
 
 const std::string kText = BuildConnectionString({"pw", "Lumaro", "School", "127.0.0.1,55685"});
 
 std::unique_ptr<BoundedConnection> Bounded(const std::shared_ptr<Script>& s) {
-  auto c = std::make_unique<BoundedConnection>(std::make_unique<ScriptedConnection>(s), DbBounds{300, 300});
+  auto c = std::make_unique<BoundedConnection>(std::make_unique<FakeDbConnection>(s), DbBounds{300, 300});
   c->SetConnectionString(kText);
   c->SetCommandTimeout(30);
   return c;
@@ -102,13 +39,14 @@ std::unique_ptr<BoundedConnection> Bounded(const std::shared_ptr<Script>& s) {
 
 TEST(BoundedConnection, OpensWithItsStringAndReadsEveryRowOnTheWorker) {
   auto s = std::make_shared<Script>();
-  s->rows = {{{"NAME", std::string("a")}, {"id", std::int64_t{1}}}, {{"NAME", std::string("b")}, {"id", DbNull{}}}};
+  s->columns = {"NAME", "id"};
+  s->rows = {{std::string("a"), std::int64_t{1}}, {std::string("b"), DbNull{}}};
   auto c = Bounded(s);
   EXPECT_FALSE(c->IsOpen());
   c->Open();
   EXPECT_TRUE(c->IsOpen());
-  EXPECT_EQ(s->seenText, kText);
-  EXPECT_EQ(s->seenTimeout, 30);
+  EXPECT_EQ(s->openedWith, kText);
+  EXPECT_EQ(s->openedWithTimeout, 30);
   std::unique_ptr<DbRecordSet> rows = c->Execute("SELECT");
   EXPECT_NE(s->readOn.load(), std::this_thread::get_id());
   ASSERT_FALSE(rows->Eof());
@@ -141,7 +79,8 @@ TEST(BoundedConnection, TheDriversErrorsComeBackWhereTheyCame) {
 
   // A read error after two rows: both rows, then the error on the move past them.
   auto broken = std::make_shared<Script>();
-  broken->rows = {{{"NAME", std::string("a")}}, {{"NAME", std::string("b")}}, {{"NAME", std::string("c")}}};
+  broken->columns = {"NAME"};
+  broken->rows = {{std::string("a")}, {std::string("b")}, {std::string("c")}};
   broken->failAfterRows = 2;
   std::unique_ptr<DbRecordSet> rows = Bounded(broken)->Execute("SELECT");
   EXPECT_EQ(std::get<std::string>(rows->Field("NAME")), "a");
@@ -159,7 +98,8 @@ TEST(BoundedConnection, ACallPastItsBoundLeavesTheConnectionWithIt) {
   for (const Case& c : {Case{"open", true}, Case{"statement", false}}) {
     std::promise<void> release;
     auto s = std::make_shared<Script>();
-    s->rows = {{{"NAME", std::string("a")}}};
+    s->columns = {"NAME"};
+    s->rows = {{std::string("a")}};
     auto connection = Bounded(s);
     if (!c.stuckInOpen) connection->Open();
     s->gate = release.get_future().share();
@@ -286,32 +226,22 @@ TEST(ConnectWithPasswordPrompt, EachOkAfterTheBoundTriesOnANewConnection) {
     std::promise<void> wake;
     std::shared_future<void> woken = wake.get_future().share();
   };
-  class Inner : public DbConnection {
-   public:
-    Inner(std::shared_ptr<Server> server, int number) : server_(std::move(server)), number_(number) {}
-    std::string ConnectionString() const override { return text_; }
-    void SetConnectionString(const std::string& t) override { text_ = t; }
-    void SetCommandTimeout(int) override {}
-    void Open() override {
+  // Connection `number`'s opens, each as the server's next reply says.
+  const auto inner = [](std::shared_ptr<Server> server, int number) {
+    auto script = std::make_shared<test::FakeDbScript>();
+    script->open = [server, number](const std::string& text) {
       std::string reply;
       {
-        std::lock_guard<std::mutex> lock(server_->mutex);
-        reply = server_->replies.at(server_->attempts.size());
-        server_->attempts.push_back({number_, ParseConnectionString(text_).password});
+        std::lock_guard<std::mutex> lock(server->mutex);
+        reply = server->replies.at(server->attempts.size());
+        server->attempts.push_back({number, ParseConnectionString(text).password});
       }
-      if (reply == "silent") server_->woken.wait();
+      if (reply == "silent") server->woken.wait();
       if (reply == "refused") throw DbError("Login failed for user 'SA'.");
-      open_ = reply == "open";
-    }
-    void Close() override { open_ = false; }
-    bool IsOpen() const override { return open_; }
-    std::unique_ptr<DbRecordSet> Execute(const std::string&) override { throw std::logic_error("executed"); }
-
-   private:
-    std::shared_ptr<Server> server_;
-    int number_;
-    std::string text_;
-    bool open_ = false;
+      return reply == "open";
+    };
+    script->makeRows = []() -> std::unique_ptr<DbRecordSet> { throw std::logic_error("executed"); };
+    return std::make_unique<FakeDbConnection>(script);
   };
   struct Case {
     const char* what;
@@ -333,7 +263,7 @@ TEST(ConnectWithPasswordPrompt, EachOkAfterTheBoundTriesOnANewConnection) {
     server->replies = c.replies;
     int built = 0;
     const DbConnectionFactory create = [&] {
-      return std::make_unique<BoundedConnection>(std::make_unique<Inner>(server, ++built), DbBounds{300, 300});
+      return std::make_unique<BoundedConnection>(inner(server, ++built), DbBounds{300, 300});
     };
     std::unique_ptr<DbConnection> connection = BuildConnection(create, "127.0.0.1,55685", "Master", "SA", "");
     test::ScriptedPrompt prompt(c.answers);
@@ -380,22 +310,12 @@ class CountedRows : public DbRecordSet {
 };
 
 // A connection whose every statement gives the rows `make` makes.
-class RowsConnection : public DbConnection {
- public:
-  explicit RowsConnection(std::function<std::unique_ptr<DbRecordSet>()> make) : make_(std::move(make)) {}
-  std::string ConnectionString() const override { return text_; }
-  void SetConnectionString(const std::string& t) override { text_ = t; }
-  void SetCommandTimeout(int) override {}
-  void Open() override { open_ = true; }
-  void Close() override { open_ = false; }
-  bool IsOpen() const override { return open_; }
-  std::unique_ptr<DbRecordSet> Execute(const std::string&) override { return make_(); }
-
- private:
-  std::function<std::unique_ptr<DbRecordSet>()> make_;
-  std::string text_;
-  bool open_ = false;
-};
+template <class Make>
+std::unique_ptr<FakeDbConnection> RowsConnection(Make make) {
+  auto connection = std::make_unique<FakeDbConnection>();
+  connection->script->makeRows = std::move(make);
+  return connection;
+}
 
 std::size_t RowCount(DbRecordSet& rows) {
   std::size_t n = 0;
@@ -427,7 +347,7 @@ TEST(RowSet, MoreRowsThanTheCapFailTheStatement) {
     try {
       std::unique_ptr<DbRecordSet> rows;
       if (c.cap == 0) {
-        BoundedConnection connection(std::make_unique<RowsConnection>(make), DbBounds{300, 60000});
+        BoundedConnection connection(RowsConnection(make), DbBounds{300, 60000});
         connection.SetConnectionString(kText);
         rows = connection.Execute("SELECT NAME FROM sysobjects WHERE Xtype = 'U'");
       } else {
@@ -450,7 +370,7 @@ TEST(RowSet, MoreRowsThanTheCapFailTheStatement) {
 TEST(BoundedConnection, AGivenUpStatementStopsReadingRows) {
   auto moves = std::make_shared<std::atomic<std::size_t>>(0);
   // At 1 ms a row the cap is a quarter of an hour away.
-  BoundedConnection connection(std::make_unique<RowsConnection>([moves] {
+  BoundedConnection connection(RowsConnection([moves] {
                                  return std::make_unique<CountedRows>(kDatabaseStatementMaxRows * 10,
                                                                       std::chrono::milliseconds(1), moves);
                                }),

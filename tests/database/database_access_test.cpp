@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "common/text1251.h"
 #include "database/connection_string.h"
 #include "database/odbc_connection.h"
+#include "fake_db_connection.h"
 #include "scripted_prompt.h"
 #include "tds_standin_process.h"
 
@@ -74,22 +74,18 @@ TEST(ConnectWithPasswordPrompt, AsksAfterEachRefusalUntilOpenOrCancel) {
 }
 
 TEST(BuildConnection, UnopenedWithTheFixedStringAndTimeout) {
-  struct Recorder : DbConnection {
-    std::string ConnectionString() const override { return text; }
-    void SetConnectionString(const std::string& t) override { text = t; }
-    void SetCommandTimeout(int s) override { timeout = s; }
-    void Open() override { throw std::logic_error("opened"); }
-    void Close() override {}
-    bool IsOpen() const override { return false; }
-    std::unique_ptr<DbRecordSet> Execute(const std::string&) override { throw std::logic_error("executed"); }
-    std::string text;
-    int timeout = 0;
+  // Neither opened nor used: building only sets it up.
+  const auto recorder = [] {
+    auto script = std::make_shared<test::FakeDbScript>();
+    script->open = [](const std::string&) -> bool { throw std::logic_error("opened"); };
+    script->makeRows = []() -> std::unique_ptr<DbRecordSet> { throw std::logic_error("executed"); };
+    return std::make_unique<test::FakeDbConnection>(script);
   };
-  auto c = BuildConnection([] { return std::make_unique<Recorder>(); }, "MYPC", "Master", "SA", "");
+  auto c = BuildConnection(recorder, "MYPC", "Master", "SA", "");
   EXPECT_EQ(c->ConnectionString(),
             "Provider=SQLOLEDB.1;Password=;Persist Security Info=True;User ID=SA;Initial Catalog=Master;"
             "Data Source=MYPC");
-  EXPECT_EQ(static_cast<Recorder&>(*c).timeout, 30);
+  EXPECT_EQ(static_cast<test::FakeDbConnection&>(*c).CommandTimeout(), 30);
 }
 
 TEST(TryConnect, TrueOnlyWhenItOpens) {
@@ -228,53 +224,30 @@ TEST(HasDatabaseAccess, FailedCommandGivesNo) {
 }
 
 // Answers the stand-in cannot give: the same database listed twice, and a
-// command that returns no record set.
-class RowsConnection : public DbConnection {
- public:
-  using Row = std::map<std::string, std::string>;
-  explicit RowsConnection(std::optional<std::vector<Row>> rows) : rows_(std::move(rows)) {}
-  std::string ConnectionString() const override { return ""; }
-  void SetConnectionString(const std::string&) override {}
-  void SetCommandTimeout(int) override {}
-  void Open() override {}
-  void Close() override {}
-  bool IsOpen() const override { return true; }
-  std::unique_ptr<DbRecordSet> Execute(const std::string&) override {
-    if (!rows_) return nullptr;
-    return std::make_unique<Rows>(*rows_);
-  }
-
- private:
-  struct Rows : DbRecordSet {
-    explicit Rows(std::vector<Row> r) : rows(std::move(r)) {}
-    bool Eof() const override { return at >= rows.size(); }
-    DbValue Field(const std::string& name) const override { return rows.at(at).at(name); }
-    void MoveNext() override { ++at; }
-    std::vector<std::string> Columns() const override {
-      std::vector<std::string> names;
-      if (!rows.empty())
-        for (const auto& field : rows.front()) names.push_back(field.first);
-      return names;
-    }
-    std::vector<Row> rows;
-    std::size_t at = 0;
-  };
-  std::optional<std::vector<Row>> rows_;
-};
+// command that returns no record set; on a connection already open.
+std::unique_ptr<test::FakeDbConnection> OpenConnection(std::vector<std::string> columns,
+                                                       std::vector<std::vector<DbValue>> rows) {
+  auto connection = std::make_unique<test::FakeDbConnection>(std::move(columns));
+  connection->script->rows = std::move(rows);
+  connection->script->isOpen = true;
+  return connection;
+}
 
 TEST(HasDatabaseAccess, ListedTwiceOnceWithTheOwner) {
-  RowsConnection twice({{{{"dbname", "School"}, {"owner", "dbo"}}, {{"dbname", "School"}, {"owner", "Lumaro"}}}});
-  EXPECT_TRUE(HasDatabaseAccess(&twice, "Lumaro", "School"));
-  EXPECT_FALSE(HasDatabaseAccess(&twice, "Lumaro", "Other"));
+  const auto twice = OpenConnection({"dbname", "owner"}, {{std::string("School"), std::string("dbo")},
+                                                         {std::string("School"), std::string("Lumaro")}});
+  EXPECT_TRUE(HasDatabaseAccess(twice.get(), "Lumaro", "School"));
+  EXPECT_FALSE(HasDatabaseAccess(twice.get(), "Lumaro", "Other"));
 }
 
 TEST(ListQueries, NoRecordSetGivesFalse) {
-  RowsConnection none(std::nullopt);
+  const auto none = OpenConnection({}, {});
+  none->script->noRecordSet = true;
   std::vector<std::string> names = {"left from before"};
-  EXPECT_FALSE(ListFunctions(&none, names));
+  EXPECT_FALSE(ListFunctions(none.get(), names));
   EXPECT_EQ(names, std::vector<std::string>{});
-  EXPECT_FALSE(ListDatabases(&none, names));
-  EXPECT_FALSE(HasDatabaseAccess(&none, "Lumaro", "School"));
+  EXPECT_FALSE(ListDatabases(none.get(), names));
+  EXPECT_FALSE(HasDatabaseAccess(none.get(), "Lumaro", "School"));
 }
 
 }  // namespace

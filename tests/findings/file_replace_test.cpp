@@ -20,7 +20,7 @@ using test::ScratchFolder;
 using test::WriteAll;
 
 TEST(ReplaceFileContents, WritesANewFileAndReplacesAnOldOneWhole) {
-  ScratchFolder folder;
+  ScratchFolder folder("findings");
   // Cyrillic, Greek and Japanese: the last two are outside windows-1251.
   const std::string path = folder.Path("Отчёт Ελληνικά 日本.json");
   ReplaceFileContents(path, "first, and longer than the second");
@@ -34,7 +34,7 @@ TEST(ReplaceFileContents, WritesANewFileAndReplacesAnOldOneWhole) {
 }
 
 TEST(ReplaceFileContents, ThrowsNamingThePathAndLeavesNoTemporaryFile) {
-  ScratchFolder folder;
+  ScratchFolder folder("findings");
   const std::string path = folder.Path("no such folder/LMRTSWizard.html");
   try {
     ReplaceFileContents(path, "text");
@@ -51,7 +51,7 @@ TEST(ReplaceFileContents, ThrowsNamingThePathAndLeavesNoTemporaryFile) {
 }
 
 TEST(MoveFileReplacing, RenamesOverAnExistingFile) {
-  ScratchFolder folder;
+  ScratchFolder folder("findings");
   WriteAll(folder.Path("new"), "new");
   WriteAll(folder.Path("old"), "old");
   EXPECT_TRUE(MoveFileReplacing(folder.Path("new"), folder.Path("old")));

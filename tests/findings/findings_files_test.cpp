@@ -73,7 +73,7 @@ TEST(FindingsFiles, AFirstRunWritesBothFilesWholeAndNothingElse) {
 }
 
 TEST(FindingsFiles, TheNextRunComparesWithTheLastRunsFindings) {
-  ScratchFolder folder;
+  ScratchFolder folder("findings");
   const std::string report = folder.Path("LMRTSWizard.xml");
   RunFacts first = HealthyRun();
   first.engine.facts.running = false;
@@ -120,7 +120,7 @@ TEST(FindingsFiles, ADamagedOrForeignLastFileMeansNoPreviousRun) {
   for (const std::string& bad : {whole.substr(0, whole.size() / 2), std::string("{\"format\": \"other/1\"}"),
                                  std::string("\xFF\xFE garbage \x00", 14),
                                  whole + std::string(kPreviousFindingsMaxBytes, ' ')}) {
-    ScratchFolder folder;
+    ScratchFolder folder("findings");
     WriteAll(folder.Path("LMRTSWizard.findings.json"), bad);
     FindingsFiles files(folder.Path("LMRTSWizard.xml"));
     files.StartRun();
@@ -132,7 +132,7 @@ TEST(FindingsFiles, ADamagedOrForeignLastFileMeansNoPreviousRun) {
 }
 
 TEST(FindingsFiles, TheLastPageIsKeptAndAHostileLastFileCostsNothing) {
-  ScratchFolder folder;
+  ScratchFolder folder("findings");
   // Far past the cap: a flood of elements that would take many times its size to parse.
   std::string flood = "{\"format\": \"lmrtswizard-findings/1\", \"findings\": [";
   while (flood.size() < 8 * 1024 * 1024) flood += "[0,0,0,0,0,0,0,0],";
@@ -149,7 +149,7 @@ TEST(FindingsFiles, TheLastPageIsKeptAndAHostileLastFileCostsNothing) {
 }
 
 TEST(FindingsFiles, AFolderThatCannotBeWrittenIsNamed) {
-  ScratchFolder folder;
+  ScratchFolder folder("findings");
   FindingsFiles files(folder.Path("gone") + "/LMRTSWizard.xml");
   files.StartRun();
   try {

@@ -12,6 +12,7 @@
 #include "install/file_version_win32.h"
 #include "install/install_test_support.h"
 #include "install/profile_reader.h"
+#include "scratch_folder.h"
 #include "test_support.h"
 
 namespace lmr {
@@ -31,13 +32,8 @@ std::string Utf16(const char* ascii) {
 
 class InstallFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::absolute(fs::path("install_scratch"));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test::ScratchFolder scratch_{"install"};
+  const fs::path dir_ = scratch_.Root();
 };
 
 TEST_F(InstallFiles, VersionTextOfRealFiles) {

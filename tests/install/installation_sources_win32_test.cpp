@@ -17,6 +17,7 @@
 #include "install/installation_sources_win32.h"
 #include "install/install_test_support.h"
 #include "registry_view_win32.h"
+#include "scratch_folder.h"
 #include "test_support.h"
 
 namespace lmr {
@@ -34,13 +35,8 @@ std::string Path1251(const fs::path& p) { return Utf8To1251(PathOf(p)); }
 
 class MachineSources : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::absolute(fs::path("install_stage_scratch"));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test::ScratchFolder scratch_{"install-stage"};
+  const fs::path dir_ = scratch_.Root();
 };
 
 // The media control's registration in the prefix's machine registry for the

@@ -8,6 +8,7 @@
 
 #include "install/profile_cases.h"
 #include "install/profile_reader.h"
+#include "scratch_folder.h"
 #include "test_support.h"
 
 namespace lmr {
@@ -18,12 +19,8 @@ namespace fs = std::filesystem;
 // A scratch folder with an absolute path: the system looks for bare names in the Windows folder.
 class ProfileFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::absolute(fs::path("profile_scratch"));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  test::ScratchFolder scratch_{"profile"};
+  const fs::path dir_ = scratch_.Root();
 
   // Every file gets its own name, so no cached earlier content can answer.
   std::string Write(const std::string& bytes) {
@@ -32,7 +29,6 @@ class ProfileFiles : public ::testing::Test {
     return p.string();
   }
 
-  fs::path dir_;
   int count_ = 0;
 };
 

@@ -14,7 +14,7 @@
 
 #include "common/exception_capture.h"
 #include "loopback_server.h"
-#include "network/scripted_connection.h"
+#include "database/fake_db_connection.h"
 #include "online/http_errors.h"
 #include "online/lmr_olcs_client.h"
 #include "report_elements.h"
@@ -33,7 +33,10 @@ namespace lmr {
 namespace {
 
 using loopback::TLoopbackServer;
-using test::ScriptedConnection;
+using test::FakeDbConnection;
+
+// What the proxy settings query gives: one (AttributeName, DataValue) row per setting.
+const std::vector<std::string> kSettingsColumns = {"AttributeName", "DataValue"};
 using test::Value;
 
 const char kPassword[] = "Pa55;w0rd-never-in-report";
@@ -162,7 +165,7 @@ std::string Failed(const std::vector<std::string>& captured) {
 std::vector<std::string> Marked(std::size_t n) { return test::MarkedLines(NetworkStepCaptions(), n, "Complete"); }
 
 // Attribute rows of a product database whose service is at `address`.
-std::vector<std::pair<DbValue, DbValue>> ServiceRows(const std::string& address) {
+std::vector<std::vector<DbValue>> ServiceRows(const std::string& address) {
   return {{std::string("UseProxyServer"), std::int64_t{0}},
           {std::string("ProxyPASsword"), std::string(kPassword)},
           {std::string("ProxyPort"), std::int64_t{8080}},
@@ -179,19 +182,19 @@ NetworkStageInputs Ready(DbConnection& connection) { return {true, true, &connec
 class NetworkStage : public ::testing::Test {
  protected:
   FakeProbes probes;
-  ScriptedConnection db;
+  FakeDbConnection db{kSettingsColumns};
   online::TLMROLCSClient client;
 };
 
 TEST_F(NetworkStage, ReachableService) {
   TLoopbackServer service(kOk, true);
-  db.rows = ServiceRows(Local(service.Port));
+  db.script->rows = ServiceRows(Local(service.Port));
   const StageRun r = RunStage(probes, Ready(db), client);
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.raw, Section(Value("Connected", "OK") + ProxyParams("No", "8080", "proxy.school.local", "teacher",
                                                                    Local(service.Port), "Yes")));
   EXPECT_EQ(service.Request().rfind("HEAD /lumaro/LMROLClientServer.dll HTTP/1.", 0), 0u);
-  EXPECT_EQ(db.commands, std::vector<std::string>{kProxySettingsQuery});
+  EXPECT_EQ(db.script->commands, std::vector<std::string>{kProxySettingsQuery});
   EXPECT_EQ(probes.asked, (std::vector<std::uint16_t>{42424, 42425, 42426, 42427}));
   EXPECT_EQ(r.lines, Marked(3));
   EXPECT_TRUE(r.boxes.empty());
@@ -226,7 +229,7 @@ TEST_F(NetworkStage, FailingServiceGivesOneBoxPerCapturedError) {
   for (const Case& c : cases) {
     std::unique_ptr<TLoopbackServer> service = c.service ? c.service() : nullptr;
     const int port = service ? service->Port : loopback::FreePort();
-    db.rows = ServiceRows(Local(port));
+    db.script->rows = ServiceRows(Local(port));
     const StageRun r = RunStage(probes, Ready(db), client);
     const std::vector<std::string> captured = c.captured(port);
     EXPECT_EQ(r.error, "") << c.what;
@@ -260,17 +263,17 @@ TEST_F(NetworkStage, WithoutTheDatabaseConditionsNoQueryAndNoRequest) {
       {"no service address in the database", true, true, true, false, ""},
   };
   for (const Case& c : cases) {
-    ScriptedConnection connection;
-    connection.rows = {{std::string("UseProxyServer"), std::int64_t{1}},
+    FakeDbConnection connection(kSettingsColumns);
+    connection.script->rows = {{std::string("UseProxyServer"), std::int64_t{1}},
                        {std::string("ProxyPASsword"), std::string(kPassword)}};
-    if (c.addressRow) connection.rows.push_back({std::string("LMROLServerAddress"), std::string("127.0.0.1:9")});
+    if (c.addressRow) connection.script->rows.push_back({std::string("LMROLServerAddress"), std::string("127.0.0.1:9")});
     const bool met = c.engineRunning && c.serverConfigFound && c.connection;
     const StageRun r =
         RunStage(probes, {c.engineRunning, c.serverConfigFound, c.connection ? &connection : nullptr}, client);
     EXPECT_EQ(r.error, "") << c.what;
     const std::string params = met ? ProxyParams("Yes", "0", "", "", "", "No") : kNoProxyParams;
     EXPECT_EQ(r.section, Section(Failed({}) + params)) << c.what;
-    EXPECT_EQ(connection.commands.size(), met ? 1u : 0u) << c.what;
+    EXPECT_EQ(connection.script->commands.size(), met ? 1u : 0u) << c.what;
     EXPECT_TRUE(r.boxes.empty()) << c.what;
     EXPECT_EQ(r.lines, Marked(3)) << c.what;
     EXPECT_EQ(r.facts.onlineSkippedBecause, c.skippedBecause) << c.what;
@@ -289,7 +292,7 @@ TEST_F(NetworkStage, TricklingServiceEndsByTheExchangeBound) {
   std::vector<std::string> captured;
   {
     test::MisbehavingPeer peer("trickle_peer", "trickle");
-    db.rows = ServiceRows(Local(peer.Port()));
+    db.script->rows = ServiceRows(Local(peer.Port()));
     const auto start = std::chrono::steady_clock::now();
     const StageRun r = RunStage(probes, Ready(db), client);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3 + 5));
@@ -302,7 +305,7 @@ TEST_F(NetworkStage, TricklingServiceEndsByTheExchangeBound) {
   }
   // The peer is gone: the abandoned exchange fails now, on its own thread.
   TLoopbackServer service("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", true);
-  db.rows = ServiceRows(Local(service.Port));
+  db.script->rows = ServiceRows(Local(service.Port));
   const StageRun again = RunStage(probes, Ready(db), client);
   EXPECT_EQ(again.boxes, std::vector<std::string>{"ConnectionError: 404 Not Found"});
   for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -312,7 +315,7 @@ TEST_F(NetworkStage, TricklingServiceEndsByTheExchangeBound) {
 
 TEST_F(NetworkStage, ThroughTheProxyWithCredentials) {
   TLoopbackServer proxy(kOk, true);
-  db.rows = {{std::string("UseProxyServer"), std::int64_t{1}},
+  db.script->rows = {{std::string("UseProxyServer"), std::int64_t{1}},
              {std::string("ProxyServer"), std::string("http://127.0.0.1")},
              {std::string("ProxyPort"), std::to_string(proxy.Port)},
              {std::string("UseProxyAuthorization"), std::int64_t{1}},
@@ -337,7 +340,7 @@ TEST_F(NetworkStage, EachRunAsksTheServiceAgain) {
   {
     TLoopbackServer service(kOk, true);
     port = service.Port;
-    db.rows = ServiceRows(Local(port));
+    db.script->rows = ServiceRows(Local(port));
     EXPECT_NE(RunStage(probes, Ready(db), client).raw.find("<Connected>OK</Connected>"), std::string::npos);
   }
   // The same settings once the service is gone: a fresh request, not the remembered answer.
@@ -349,17 +352,17 @@ TEST_F(NetworkStage, EachRunAsksTheServiceAgain) {
 TEST_F(NetworkStage, SettingsErrorLeavesWithOnlineClosed) {
   struct Case {
     const char* what;
-    std::function<void(ScriptedConnection&)> setup;
+    std::function<void(FakeDbConnection&)> setup;
     const char* error;
   } const cases[] = {
       {"non-numeric port",
-       [](ScriptedConnection& c) { c.rows = {{std::string("ProxyPort"), std::string("80a")}}; },
+       [](FakeDbConnection& c) { c.script->rows = {{std::string("ProxyPort"), std::string("80a")}}; },
        "Could not convert variant of type (String) into type (Integer): '80a'"},
-      {"connection refused", [](ScriptedConnection& c) { c.refuseOpen = true; },
+      {"connection refused", [](FakeDbConnection& c) { c.script->openError = "[FreeTDS][SQL Server]Unable to connect to data source"; },
        "[FreeTDS][SQL Server]Unable to connect to data source"},
   };
   for (const Case& c : cases) {
-    ScriptedConnection connection;
+    FakeDbConnection connection(kSettingsColumns);
     c.setup(connection);
     const StageRun r = RunStage(probes, Ready(connection), client);
     EXPECT_EQ(r.error, c.error) << c.what;
@@ -381,7 +384,7 @@ TEST_F(NetworkStage, ProbeErrorLeavesAfterThePortsStep) {
   EXPECT_EQ(r.raw, "<NetWork><Ports>" + Value("Port_42424", "Open") + Value("Port_42425", "Close") +
                        Value("Port_42426", "Open") + Value("Port_42427", "Close") + "</Ports></NetWork>");
   EXPECT_EQ(r.lines, Marked(1));
-  EXPECT_TRUE(db.commands.empty());
+  EXPECT_TRUE(db.script->commands.empty());
 }
 
 TEST_F(NetworkStage, PortsAndStatesAsAnswered) {
@@ -411,8 +414,8 @@ TEST_F(NetworkStage, PortsAndStatesAsAnswered) {
 }
 
 TEST(ReadProxySettings, RowsToFields) {
-  using Rows = std::vector<std::pair<DbValue, DbValue>>;
-  const auto row = [](const char* name, DbValue value) { return std::make_pair(DbValue(std::string(name)), value); };
+  using Rows = std::vector<std::vector<DbValue>>;
+  const auto row = [](const char* name, DbValue value) { return std::vector<DbValue>{std::string(name), value}; };
   struct Case {
     const char* what;
     Rows rows;
@@ -453,27 +456,27 @@ TEST(ReadProxySettings, RowsToFields) {
          EXPECT_EQ(p.LMROLServerAddress, "srv\\lmr");
        }},
       {"unknown and null names change nothing",
-       {row("ProxyHost", std::string("x")), std::make_pair(DbValue(DbNull{}), DbValue(std::string("y")))},
+       {row("ProxyHost", std::string("x")), std::vector<DbValue>{DbNull{}, std::string("y")}},
        [](auto& p) { EXPECT_EQ(p.ProxyServer + p.ProxyUser + p.LMROLServerAddress + p.ProxyPassword, ""); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::ScriptedConnection db;
-    db.rows = c.rows;
+    FakeDbConnection db(kSettingsColumns);
+    db.script->rows = c.rows;
     TLMROLProxyParam params;
     ReadProxySettings(db, params);
     c.check(params);
-    EXPECT_EQ(db.opens, 1) << "a closed connection is opened first";
+    EXPECT_EQ(db.script->opens.load(), 1) << "a closed connection is opened first";
   }
 }
 
 TEST(ReadProxySettings, OpenConnectionIsUsedAsItIs) {
-  test::ScriptedConnection db;
-  db.open = true;
+  FakeDbConnection db(kSettingsColumns);
+  db.script->isOpen = true;
   TLMROLProxyParam params;
   ReadProxySettings(db, params);
-  EXPECT_EQ(db.opens, 0);
-  EXPECT_EQ(db.commands, std::vector<std::string>{
+  EXPECT_EQ(db.script->opens.load(), 0);
+  EXPECT_EQ(db.script->commands, std::vector<std::string>{
                              "SELECT A.DataValue, AN.AttributeName FROM Attributes A INNER JOIN Objects O "
                              "WITH(NOLOCK) ON O.Object_ID = A.Object_ID INNER JOIN ObjectTypes OT WITH(NOLOCK) ON "
                              "OT.ObjectType_ID = O.ObjectType_ID INNER JOIN AttributeNames AN WITH(NOLOCK) ON "

@@ -11,7 +11,7 @@
 
 #include "network/machine_network_probes_win32.h"
 #include "network/network_stage.h"
-#include "network/scripted_connection.h"
+#include "database/fake_db_connection.h"
 #include "online/lmr_olcs_client.h"
 #include "stage/fake_progress_list.h"
 #include "stage/page_captions.h"
@@ -33,14 +33,14 @@ struct ProxyRun {
 };
 
 ProxyRun RunThroughProxy(const std::string& password) {
-  test::ScriptedConnection db;
-  db.rows = {{std::string("UseProxyServer"), std::string("1")},
-             {std::string("ProxyServer"), std::string("127.0.0.1")},
-             {std::string("ProxyPort"), Env("LMR_PROXY_PORT")},
-             {std::string("ProxyUser"), Env("LMR_PROXY_USER")},
-             {std::string("ProxyPASsword"), password},
-             {std::string("LMROLServerAddress"), "127.0.0.1:" + Env("LMR_SERVICE_PORT")},
-             {std::string("UseProxyAuthorization"), std::string("1")}};
+  test::FakeDbConnection db(std::vector<std::string>{"AttributeName", "DataValue"});
+  db.script->rows = {{std::string("UseProxyServer"), std::string("1")},
+                     {std::string("ProxyServer"), std::string("127.0.0.1")},
+                     {std::string("ProxyPort"), Env("LMR_PROXY_PORT")},
+                     {std::string("ProxyUser"), Env("LMR_PROXY_USER")},
+                     {std::string("ProxyPASsword"), password},
+                     {std::string("LMROLServerAddress"), "127.0.0.1:" + Env("LMR_SERVICE_PORT")},
+                     {std::string("UseProxyAuthorization"), std::string("1")}};
   ProxyRun r;
   test::FakeProgressList list;
   FillProgressList(list, NetworkStepCaptions());

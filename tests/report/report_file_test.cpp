@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/writer_thread.h"
-#include "findings/scratch_folder.h"
+#include "scratch_folder.h"
 #include "report/xml_log_provider.h"
 #include "test_support.h"
 
