@@ -26,7 +26,7 @@ struct WriterThread::State {
     if (any) {
       job = std::move(queue.front());
       queue.pop_front();
-      InterlockedExchange(&busySince, static_cast<LONG>(GetTickCount() | 1));
+      InterlockedExchange(&busySince, static_cast<LONG>(TickMark(GetTickCount())));
     } else {
       InterlockedExchange(&busySince, 0);
       SetEvent(idle);
@@ -51,7 +51,7 @@ struct WriterThread::State {
   HANDLE idle;  // manual-reset: set while nothing is queued or running
   std::deque<std::function<void()>> queue;
   bool leaving = false;
-  volatile LONG busySince = 0;  // tick count at the running job's start (low bit set), 0 when idle
+  volatile LONG busySince = 0;  // TickMark of the running job's start, 0 when idle
   DWORD threadId = 0;
 };
 
@@ -109,8 +109,7 @@ bool WriterThread::Drain(std::uint32_t ms) {
 }
 
 std::uint32_t WriterThread::BusyForMs() const {
-  const DWORD since = static_cast<DWORD>(InterlockedCompareExchange(&state_->busySince, 0, 0));
-  return since == 0 ? 0 : GetTickCount() - since;
+  return TicksSinceMark(static_cast<DWORD>(InterlockedCompareExchange(&state_->busySince, 0, 0)), GetTickCount());
 }
 
 bool WriterThread::SettleForCrash(std::uint32_t ms) noexcept {

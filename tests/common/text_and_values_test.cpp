@@ -60,5 +60,22 @@ TEST(WaitPumping, TimeLeftIsRightAcrossTheTickCountWrap) {
   for (const Case& c : cases) EXPECT_EQ(TicksRemaining(c.start, c.ms, c.now), c.left) << c.what;
 }
 
+TEST(WaitPumping, TimeSinceAMarkIsNeverNegativeAndAtMostATickLong) {
+  struct Case {
+    const char* what;
+    std::uint32_t markedAt, now, since;
+  };
+  const Case cases[] = {
+      {"even count, looked at in the same tick", 1000, 1000, 0},
+      {"odd count, looked at in the same tick", 1001, 1001, 1},
+      {"even count, later", 1000, 11000, 10000},
+      {"odd count, later", 1001, 11001, 10001},
+      {"across the wrap", 0xFFFFFFFEu, 0x10, 0x12},
+      {"marked at tick 0", 0, 5, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TicksSinceMark(TickMark(c.markedAt), c.now), c.since) << c.what;
+  EXPECT_EQ(TicksSinceMark(0, 12345), 0u) << "no mark";
+}
+
 }  // namespace
 }  // namespace lmr
