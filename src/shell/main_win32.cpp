@@ -5,8 +5,8 @@
 #include <exception>
 #include <memory>
 
-#include "common/bounded_call.h"
-#include "common/wide_win32.h"
+#include "common/threads/bounded_call.h"
+#include "common/text/wide_win32.h"
 #include "shell/main_window_win32.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <shlobj.h>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
-#include "common/control_tree_win32.h"
-#include "common/text1251.h"
-#include "common/wait_pumping.h"
-#include "common/wide_win32.h"
+#include "shell/control_tree_win32.h"
+#include "common/text/text1251.h"
+#include "common/threads/wait_pumping.h"
+#include "common/text/wide_win32.h"
 #include "shell/control_ids.h"
 #include "shell/crash_guard_win32.h"
 #include "stage/page_captions.h"
@@ -143,7 +143,7 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
     }
     if (!opened->error.empty()) throw std::runtime_error(opened->error);
     ReportWriter = std::make_unique<TTavXMLLogProvider>(QueuedReportFile(opened->report, *writer_), name);
-    OnlineClient = std::make_unique<online::TLMROLCSClient>();
+    OnlineClient = std::make_unique<TLMROLCSClient>();
     WriteFindings();
     crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter, hwnd_);
     SetTimer(hwnd_, kStallTimer, kStallTimerMs, nullptr);
