@@ -18,6 +18,9 @@ struct Outcome {
   std::string observed;
   std::string reason;
   std::string subject;  // appended to the rule's id prefix; stands for "%s" in its texts
+  // In place of the rule's remedy, for one that names what was found (a
+  // port, a database, the engine's own tools).
+  std::optional<LocalizedText> remedy;
 };
 using Outcomes = std::vector<Outcome>;
 
@@ -43,6 +46,7 @@ RuleTable EngineRules();
 RuleTable InstallRules();
 RuleTable DatabaseRules();
 RuleTable NetworkRules();
+RuleTable HealthRules();
 
 // Inline so that it is initialized before any area's table that copies it.
 inline const LocalizedText kNoRemedy;
