@@ -67,6 +67,8 @@ class Faults:
         bad = raw.get("malformed_token")
         self.malformed_query = _query_name(bad["query"]) if bad else None
         self.login_delay = float(raw.get("login_delay_seconds", 0))
+        refuse = raw.get("refuse")
+        self.refused_query = _query_name(refuse["query"]) if refuse else None
         stall = raw.get("never_answer")
         self.stall_query = _query_name(stall["query"]) if stall else None
 
