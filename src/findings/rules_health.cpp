@@ -272,6 +272,28 @@ std::string QueryTool(Generation g) {
   return g == Generation::Sql2000 ? "Query Analyzer (MSDE: osql -E)" : "Management Studio (sqlcmd -E)";
 }
 
+// What brings a database back, by its state.
+LocalizedText StateRemedy(const std::string& state, const std::string& tool) {
+  if (state == "OFFLINE") {
+    return {"Верните базу в сеть: в " + tool + " под SA выполните ALTER DATABASE [%s] SET ONLINE.",
+            "Bring the database back online: in " + tool + " as SA run ALTER DATABASE [%s] SET ONLINE."};
+  }
+  if (state == "RECOVERING" || state == "RESTORING") {
+    return {"Дождитесь конца восстановления базы и запустите мастер снова; если оно не кончается, причину "
+            "назовёт журнал ошибок SQL Server (ERRORLOG в папке LOG сервера).",
+            "Wait for the database's recovery to end and run the wizard again; if it does not end, SQL "
+            "Server's error log (ERRORLOG in the engine's LOG folder) names the cause."};
+  }
+  return {"Причину назовёт журнал ошибок SQL Server (ERRORLOG в папке LOG сервера). Восстановите базу из "
+          "последней полной копии: в " + tool + " под SA выполните RESTORE DATABASE [%s] FROM DISK = "
+          "N'…\\%s.bak' WITH REPLACE. Без копии проверьте базу командой DBCC CHECKDB ([%s]) и обратитесь в "
+          "поддержку «Люмаро».",
+          "SQL Server's error log (ERRORLOG in the engine's LOG folder) names the cause. Restore the database "
+          "from its last full backup: in " + tool + " as SA run RESTORE DATABASE [%s] FROM DISK = "
+          "N'…\\%s.bak' WITH REPLACE. Without a backup, check it with DBCC CHECKDB ([%s]) and contact Lumaro "
+          "support."};
+}
+
 Outcome StateOutcome(const RunFacts& r, const DatabaseHealthFacts& h) {
   if (!h.status) return HealthNotReached(r, h.name);
   if (!h.status->value) return Skipped("the state query failed: " + h.status->error);
@@ -279,16 +301,7 @@ Outcome StateOutcome(const RunFacts& r, const DatabaseHealthFacts& h) {
   if (state == "ONLINE") return Passed(state);
   Outcome o = Failed(Verdict::Error, state.empty() ? "unknown" : state,
                      "the database is not online: Lumaro cannot open it");
-  const std::string tool = QueryTool(GenerationOf(r));
-  o.remedy = LocalizedText{
-      "Состояние " + state + ": OFFLINE — в " + tool + " под SA выполните ALTER DATABASE [%s] SET ONLINE; "
-          "SUSPECT — восстановите базу из последней полной копии (RESTORE DATABASE [%s] FROM DISK = '…'), "
-          "причину назовёт журнал ошибок SQL Server (ERRORLOG); RECOVERING — дождитесь конца восстановления и "
-          "запустите мастер снова.",
-      "State " + state + ": OFFLINE — in " + tool + " as SA run ALTER DATABASE [%s] SET ONLINE; SUSPECT — "
-          "restore the database from its last full backup (RESTORE DATABASE [%s] FROM DISK = '…'), SQL "
-          "Server's error log (ERRORLOG) names the cause; RECOVERING — wait for the recovery to end and run the "
-          "wizard again."};
+  o.remedy = StateRemedy(state, QueryTool(GenerationOf(r)));
   return o;
 }
 

@@ -99,11 +99,13 @@ const HealthCase kCases[] = {
      [](RunFacts& r) { School(r).status->value->status = "SUSPECT"; }},
     {"db.state.LumaroSchool", Verdict::Error, "OFFLINE", "ALTER DATABASE [LumaroSchool] SET ONLINE",
      [](RunFacts& r) { School(r).status->value->status = "OFFLINE"; }},
-    {"db.state.LumaroSchool", Verdict::Error, "not online", "Management Studio",
+    {"db.state.LumaroSchool", Verdict::Error, "not online", "in Management Studio (sqlcmd -E) as SA run RESTORE",
      [](RunFacts& r) {
        Version(r, "9.00.5000.00", "SP4", "Express Edition");
-       School(r).status->value->status = "RECOVERING";
+       School(r).status->value->status = "EMERGENCY";
      }},
+    {"db.state.LumaroSchool", Verdict::Error, "RECOVERING", "Wait for the database's recovery to end",
+     [](RunFacts& r) { School(r).status->value->status = "RECOVERING"; }},
     {"db.state.LumaroSchool", Verdict::NotChecked, "the state query failed: Invalid object name", nullptr,
      [](RunFacts& r) { School(r).status = QueryAnswer<DatabaseStatusFacts>{std::nullopt, "Invalid object name"}; }},
     {"db.state.LumaroSchool", Verdict::NotChecked, "the database does not exist", nullptr,
