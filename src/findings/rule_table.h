@@ -86,5 +86,8 @@ extern const char kEngineNotInstalled[];
 std::string NoEngineReason(const RunFacts& r);
 // Why there is no configuration to read; empty when there is one.
 std::string NoConfigurationReason(const RunFacts& r);
+// One check not made for a rule whose findings are one per configured
+// database, while there is no configuration; none when there is one.
+Outcomes WithoutConfiguration(const RunFacts& r);
 
 }  // namespace lmr::rules

@@ -261,12 +261,6 @@ Outcomes PerDatabase(const RunFacts& r, Outcome (*check)(const RunFacts&, const 
   return outcomes;
 }
 
-Outcomes WithoutConfiguration(const RunFacts& r) {
-  const std::string why = NoConfigurationReason(r);
-  if (why.empty()) return {};
-  return One(Skipped(why + ", so the database names are unknown"));
-}
-
 // The tool that runs a statement as SA, by generation.
 std::string QueryTool(Generation g) {
   return g == Generation::Sql2000 ? "Query Analyzer (MSDE: osql -E)" : "Management Studio (sqlcmd -E)";
