@@ -42,6 +42,18 @@ sys.path.insert(0, str(HERE))
 import findings_check  # noqa: E402
 import report_check  # noqa: E402
 
+# Registry files a scenario adds to the machine ("registry": names), shared with the native tests.
+REGISTRY_FIXTURES = HERE.parent / "database/registry"
+
+
+def registry_fixture_keys():
+    """Every key the registry fixtures write, so that a scenario finds none of another's."""
+    keys = []
+    for reg in sorted(REGISTRY_FIXTURES.glob("*.reg")):
+        keys += [line[1:-1] for line in reg.read_text(encoding="ascii").splitlines() if line.startswith("[")]
+    return tuple(keys)
+
+
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
 INSTALL = r"C:\Tavel\Lumaro"
 SQL_PATH = r"C:\Program Files\Microsoft SQL Server\MSSQL"
@@ -246,7 +258,7 @@ class Run:
         shutil.rmtree(binn.parent, ignore_errors=True)
         # Wine's "reg import" deletes "[-key]" sections in the 64-bit view whatever view it imports
         # into, so earlier scenarios' keys are deleted one by one in the view they were written to.
-        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY,), self.env["LMR_REG_VIEW32"])
+        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY,) + registry_fixture_keys(), self.env["LMR_REG_VIEW32"])
         lines = ["Windows Registry Editor Version 5.00", ""]
         if engine is not None:
             binn.mkdir(parents=True)
@@ -255,13 +267,20 @@ class Run:
             lines += ["[%s]" % ENGINE_KEYS[0], '"LoginMode"=dword:%08x' % (engine["login_mode"] & 0xFFFFFFFF),
                       '"DefaultCollationName"="%s"' % engine["collation"], "",
                       "[%s]" % ENGINE_KEYS[1], '"Start"=dword:%08x' % engine["start"], "",
-                      "[%s]" % ENGINE_KEYS[2], '"SQLPath"="%s"' % SQL_PATH.replace("\\", "\\\\"), ""]
+                      "[%s]" % ENGINE_KEYS[2], '"SQLPath"="%s"' % SQL_PATH.replace("\\", "\\\\"), "",
+                      # Its network libraries as setup leaves them: TCP/IP (port 1433) and named pipes.
+                      "[%s\\SuperSocketNetLib]" % ENGINE_KEYS[0],
+                      '"ProtocolList"=hex(7):74,00,63,00,70,00,00,00,6e,00,70,00,00,00,00,00', "",
+                      "[%s\\SuperSocketNetLib\\Tcp]" % ENGINE_KEYS[0], '"TcpPort"="1433"', ""]
         else:
             self.env.pop("LMR_STANDIN_STATE", None)
         if self.scenario.get("media_registered", True):
             lines += ["[%s]" % MEDIA_KEY, '@="%s"' % (INSTALL + r"\Client\axTavMedia.ocx").replace("\\", "\\\\"), ""]
         # The shipped exe is 32-bit: a machine's entries are in the registry's 32-bit view.
         self.import_registry("machine.reg", lines, self.env["LMR_REG_VIEW32"])
+        for name in self.scenario.get("registry", []):
+            text = (REGISTRY_FIXTURES / name).read_text(encoding="ascii")
+            self.import_registry(name, text.splitlines(), self.env["LMR_REG_VIEW32"])
         if self.env["WINEARCH"] == "win64":
             # A decoy in the 64-bit view that a reader of the wrong view would report.
             decoy_keys = (ENGINE_KEYS[0], ENGINE_KEYS[2], MEDIA_KEY)
