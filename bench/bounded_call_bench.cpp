@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 
 namespace {
 

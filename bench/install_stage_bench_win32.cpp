@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/wide_win32.h"
-#include "common/list_files.h"
+#include "common/text/wide_win32.h"
+#include "common/files/list_files.h"
 #include "install/installation_sources_win32.h"
 
 namespace {

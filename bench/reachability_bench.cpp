@@ -99,7 +99,7 @@ void CountRequests(benchmark::State &state, int perIteration) {
 }
 
 void BM_CheckConnection(benchmark::State &state) {
-  online::TOLServerCustomClient client;
+  lmr::TOLServerCustomClient client;
   client.SetServerURL(Service->Url);
   for (auto _ : state) {
     client.ResetConnectionState();

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 
 namespace lmr {
 

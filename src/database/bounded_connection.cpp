@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "database/connection_string.h"
 #include "database/odbc_connection.h"
 #include "database/row_set.h"

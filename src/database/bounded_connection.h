@@ -1,6 +1,6 @@
 #pragma once
 // A connection whose opening and statements run under the wizard's own
-// bounds (common/bounded_call.h) whatever the driver does with its own
+// bounds (common/threads/bounded_call.h) whatever the driver does with its own
 // time-outs: a driver may connect again on its own after its login time-out
 // and then wait for ever. A statement's rows are read in full on the worker,
 // up to the row cap, and no further once the caller stopped waiting.

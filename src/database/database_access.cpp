@@ -1,9 +1,9 @@
 #include "database/database_access.h"
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
 #include "database/connection_string.h"
-#include "common/case_fold.h"
+#include "common/text/case_fold.h"
 #include "report/report_entries.h"
 
 namespace lmr {

@@ -4,15 +4,19 @@
 #include <unordered_set>
 #include <utility>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
-#include "common/case_fold.h"
-#include "common/load_lines.h"
-#include "common/text1251.h"
+#include "common/text/case_fold.h"
+#include "common/files/load_lines.h"
+#include "common/text/text1251.h"
 #include "report/report_entries.h"
 #include "stage/page_captions.h"
 
 namespace lmr {
+
+// The element names and texts this stage writes ("MasterBD_State",
+// "Not Installing or Not Ready", "Connected Failed") are read by support's
+// tools: each stays byte for byte as it is, misspellings included.
 namespace {
 
 constexpr char kProductLogin[] = "Lumaro";

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "database/connection_string.h"
-#include "common/case_fold.h"
+#include "common/text/case_fold.h"
 
 namespace lmr {
 namespace {

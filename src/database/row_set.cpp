@@ -1,6 +1,6 @@
 #include "database/row_set.h"
 
-#include "common/case_fold.h"
+#include "common/text/case_fold.h"
 
 namespace lmr {
 

@@ -1,6 +1,6 @@
 #include "engine/engine_probes.h"
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 
 namespace lmr {
 

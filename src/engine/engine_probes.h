@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/library_loader.h"
-#include "common/registry.h"
+#include "common/registry/registry.h"
 
 namespace lmr {
 

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "engine/engine_probes.h"
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "report/report_entries.h"
 #include "stage/page_captions.h"
 
 namespace lmr {
+
+// The element names and texts this stage writes ("Complite" in its progress
+// list too) are read by support's tools: each stays byte for byte as it is.
 
 namespace {
 

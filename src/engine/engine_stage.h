@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/library_loader.h"
-#include "common/registry.h"
+#include "common/registry/registry.h"
 #include "findings/facts.h"
 #include "stage/step_protocol.h"
 

@@ -1,4 +1,4 @@
-#include "common/file_system.h"
+#include "common/files/file_system.h"
 #include "engine/library_loader.h"
 
 namespace lmr {

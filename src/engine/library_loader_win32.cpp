@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
-#include "common/file_system.h"
-#include "common/wide_win32.h"
+#include "common/files/file_system.h"
+#include "common/text/wide_win32.h"
 #include "common/win32_handle.h"
 #include "engine/library_loader.h"
 

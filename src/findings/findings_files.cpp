@@ -1,6 +1,6 @@
 #include "findings/findings_files.h"
 
-#include "common/file_system.h"
+#include "common/files/file_system.h"
 #include "common/local_time.h"
 #include "findings/findings_json.h"
 #include "findings/rules.h"

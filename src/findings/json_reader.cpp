@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "findings/utf8_text.h"
 
 namespace lmr {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/wide_win32.h"
+#include "common/text/wide_win32.h"
 #include "install/file_version.h"
 
 namespace lmr {

@@ -7,15 +7,19 @@
 #include <tuple>
 #include <utility>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
-#include "common/file_system.h"
-#include "common/list_files.h"
-#include "common/load_lines.h"
-#include "common/text1251.h"
+#include "common/files/file_system.h"
+#include "common/files/list_files.h"
+#include "common/files/load_lines.h"
+#include "common/text/text1251.h"
 #include "install/profile_reader.h"
 
 namespace lmr {
+
+// The element names and texts this stage writes ("path not found", the
+// "FV not stored." version) are read by support's tools: each stays byte for
+// byte as it is.
 
 namespace {
 
@@ -26,12 +30,12 @@ constexpr std::size_t kVersionBatch = 64;
 // One operation on a folder the user typed (or one named in its files): on a
 // worker under the folder bound, as the share behind it may never answer.
 template <class F>
-auto OnFolder(const std::string& path, F call) {
-  return CallWithin(path, kFolderBoundMs, std::move(call));
+auto OnFolder(std::uint32_t boundMs, const std::string& path, F call) {
+  return CallWithin(path, boundMs, std::move(call));
 }
-
-bool FolderExists(const std::string& folder) {
-  return OnFolder(folder, [folder] { return DirectoryExists(folder); });
+template <class F>
+auto OnFolder(const InstallationSources& sources, const std::string& path, F call) {
+  return OnFolder(sources.FolderBoundMs(), path, std::move(call));
 }
 
 std::string WithBackslash(const std::string& folder) {
@@ -62,11 +66,11 @@ void FillSlot(const std::string& file, const SlotRow& first, const SlotRow& fall
 void WriteFiles(TTavXMLLogProvider& w, const std::string& node, const std::string& folder,
                 const std::shared_ptr<InstallationSources>& sources) {
   GuardedNode files(w, node);
-  const std::vector<std::string> names = OnFolder(folder, [folder] { return ListFiles(folder); });
+  const std::vector<std::string> names = OnFolder(*sources, folder, [folder] { return ListFiles(folder); });
   for (std::size_t first = 0; first < names.size(); first += kVersionBatch) {
     std::vector<std::string> batch(names.begin() + first,
                                    names.begin() + std::min(names.size(), first + kVersionBatch));
-    batch = OnFolder(folder, [folder, sources, batch = std::move(batch)]() mutable {
+    batch = OnFolder(*sources, folder, [folder, sources, batch = std::move(batch)]() mutable {
       AppendFileVersions(batch, folder, *sources);
       return std::move(batch);
     });
@@ -102,7 +106,7 @@ ContentFacts ContentFolderFacts(const std::string& path1251, const std::shared_p
   if (c.path.empty()) return c;
   const std::string path = c.path;
   try {
-    std::tie(c.exists, c.freeBytes) = OnFolder(path, [path, sources] {
+    std::tie(c.exists, c.freeBytes) = OnFolder(*sources, path, [path, sources] {
       const bool exists = DirectoryExists(path);
       return std::make_pair(exists, exists ? sources->FreeBytes(path) : std::nullopt);
     });
@@ -116,7 +120,7 @@ ContentFacts ContentFolderFacts(const std::string& path1251, const std::shared_p
 // folder exists, then its files; the rest of a part only for a folder found.
 bool FolderPartFound(TTavXMLLogProvider& w, const std::string& part, const std::string& folder,
                      const std::shared_ptr<InstallationSources>& sources, std::optional<FolderFacts>& folderFacts) {
-  const bool found = FolderExists(folder);
+  const bool found = OnFolder(*sources, folder, [folder] { return DirectoryExists(folder); });
   folderFacts = FolderFacts{folder, found};
   if (!found) {
     w.WriteValue("Information", part + " path not found");
@@ -131,18 +135,18 @@ void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSour
   GuardedNode server(w, "Server");
   if (!FolderPartFound(w, "Server", r.ServerFolder, sources, facts.server)) return;
   const std::string folder = r.ServerFolder;
-  r.TavContentPath = OnFolder(folder, [folder] { return ReadTavContentPath(folder); });
+  r.TavContentPath = OnFolder(*sources, folder, [folder] { return ReadTavContentPath(folder); });
   w.WriteValue("TavContentPath", r.TavContentPath);
-  r.SchoolContentPath = OnFolder(folder, [folder] { return ReadSchoolContentPath(folder); });
+  r.SchoolContentPath = OnFolder(*sources, folder, [folder] { return ReadSchoolContentPath(folder); });
   w.WriteValue("SchoolContentPath", r.SchoolContentPath);
   // The file's text is windows-1251, the report's own code page.
   const std::string content = Cp1251ToUtf8(r.SchoolContentPath);
-  const auto free = OnFolder(content, [sources, content] { return sources->FreeBytes(content); });
+  const auto free = OnFolder(*sources, content, [sources, content] { return sources->FreeBytes(content); });
   w.WriteValue("SCPDiskFreeSpace", FreeSpaceText(free.value_or(0)));
   r.ConfigFilePath = ConfigFileIn(folder);
   GuardedNode ini(w, "INI");
   const std::string path = r.ConfigFilePath;
-  const ConfigFile config = OnFolder(path, [path] { return ReadConfigFile(path); });
+  const ConfigFile config = OnFolder(*sources, path, [path] { return ReadConfigFile(path); });
   facts.configFound = config.exists;
   if (!config.exists) return;
   if (config.lines) {
@@ -168,7 +172,7 @@ void RunClientPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSour
                    const InstallationResult& r, InstallFacts& facts) {
   GuardedNode client(w, "Client");
   if (!FolderPartFound(w, "Client", r.ClientFolder, sources, facts.client)) return;
-  const MediaControlState media = MediaComponentState(sources->Registry(), facts.mediaControlPath);
+  const MediaControlState media = MediaComponentState(sources->Registry(), facts.mediaControlPath, sources->FolderBoundMs());
   w.WriteValue("axTavMedia", media == MediaControlState::Registered ? "Install" : "Not Install");
   facts.mediaControl = media;
 }
@@ -202,14 +206,14 @@ std::string ReadTavContentPath(const std::string& folder) { return ReadServerEnt
 
 std::string ReadSchoolContentPath(const std::string& folder) { return ReadServerEntry(folder, "LocateFiles2"); }
 
-MediaControlState MediaComponentState(TRegistry& registry, std::string& path) {
+MediaControlState MediaComponentState(TRegistry& registry, std::string& path, std::uint32_t folderBoundMs) {
   path.clear();
   TRegistryReader key(registry, kMediaControlKey);
   if (!key.IsOpen() || !key.HasValue("")) return MediaControlState::NotRegistered;
   path = key.ReadPath("");
   if (path.empty()) return MediaControlState::NotRegistered;
   // The registered file may lie on a share like the folders themselves.
-  const bool exists = OnFolder(path, [path] { return FileExists(path); });
+  const bool exists = OnFolder(folderBoundMs, path, [path] { return FileExists(path); });
   return exists ? MediaControlState::Registered : MediaControlState::FileMissing;
 }
 

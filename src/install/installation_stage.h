@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/registry.h"
+#include "common/bounds.h"
+#include "common/registry/registry.h"
 #include "findings/facts.h"
 #include "stage/handed_values.h"
 #include "stage/step_protocol.h"
@@ -29,6 +30,9 @@ class InstallationSources {
   virtual std::optional<std::uint64_t> FreeBytes(const std::string& path) = 0;
   // HKEY_LOCAL_MACHINE, for the media control's registration.
   virtual TRegistry& Registry() = 0;
+  // How long one operation on a folder may take; tests on a loaded machine
+  // widen it for a file of a hundred megabytes.
+  virtual std::uint32_t FolderBoundMs() const { return kFolderBoundMs; }
 };
 
 // The free space of the volume holding the path, by the platform's call.
@@ -56,13 +60,14 @@ std::string ReadSchoolContentPath(const std::string& folder);
 // Registered: the key opens for reading, its default value is a non-empty
 // string and a file exists at that path; FileMissing: all but the file.
 // `path` gets the registered file (UTF-8), if any. Raises when the default
-// value is not a string.
-MediaControlState MediaComponentState(TRegistry& registry, std::string& path);
+// value is not a string. The file's existence is checked under folderBoundMs.
+MediaControlState MediaComponentState(TRegistry& registry, std::string& path,
+                                      std::uint32_t folderBoundMs = kFolderBoundMs);
 
 // Writes "LumaroOptions" and fills `result` as it goes; the folders are UTF-8. An error leaves the
 // stage with every opened element closed and without the closing wait. Each
 // operation on the folders (and the content path) runs on a worker under
-// kFolderBoundMs, the listing's version reads a batch at a time; a call left
+// the sources' folder bound, the listing's version reads a batch at a time; a call left
 // running past the bound keeps its share of `sources`. `facts` gets each
 // finding as it is written, and the content folders' existence and free space.
 void RunInstallationStage(StageHost& host, const std::string& serverFolder, const std::string& clientFolder,

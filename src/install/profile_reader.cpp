@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "common/file_system.h"
-#include "common/text1251.h"
+#include "common/files/file_system.h"
+#include "common/text/text1251.h"
 
 namespace lmr {
 namespace {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "common/wide_win32.h"
+#include "common/text/wide_win32.h"
 #include "install/installation_stage.h"
 
 namespace lmr {

@@ -1,7 +1,7 @@
 #pragma once
 // The network stage's probes as this machine answers them; those that wait on
 // the network stack run under the wizard's bounds, beside a live window.
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
 #include "network/network_stage.h"
 #include "network/network_utils_win32.h"

@@ -6,11 +6,14 @@
 
 #include "common/db_value.h"
 #include "common/exception_capture.h"
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "report/report_entries.h"
 #include "stage/page_captions.h"
 
 namespace lmr {
+
+// The element names and texts this stage writes are read by support's tools:
+// each stays byte for byte as it is.
 
 namespace {
 
@@ -69,7 +72,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 void WriteOnline(TTavXMLLogProvider& w, StepProtocol& steps, const std::string& caption,
-                 const NetworkStageInputs& inputs, online::TOLServerCustomClient& client,
+                 const NetworkStageInputs& inputs, TOLServerCustomClient& client,
                  const ShowErrorBox& showError, NetworkFacts& facts) {
   GuardedNode online(w, "Online");
   GuardedStep step(steps, caption);
@@ -162,7 +165,7 @@ void BuildServiceUrls() {
   PrefixHttp(s.ProxyServer);
 }
 
-bool CheckOnlineService(online::TOLServerCustomClient& client, const TLMROLProxyParam& params) {
+bool CheckOnlineService(TOLServerCustomClient& client, const TLMROLProxyParam& params) {
   TOnlineSettings& s = OnlineSettings();
   s.UseProxyServer = params.UseProxyServer;
   s.ProxyPassword = params.ProxyPassword;
@@ -174,7 +177,7 @@ bool CheckOnlineService(online::TOLServerCustomClient& client, const TLMROLProxy
   BuildServiceUrls();
   try {
     client.SetServerURL(s.LMROLServerAddress);
-    client.SetProxyParams(online::MakeProxyParams(s.UseProxyServer, s.ProxyServer, s.ProxyPort,
+    client.SetProxyParams(MakeProxyParams(s.UseProxyServer, s.ProxyServer, s.ProxyPort,
                                                   s.UseProxyAuthorization, s.ProxyUser, s.ProxyPassword));
     return client.IsConnected();
   } catch (...) {
@@ -203,7 +206,7 @@ void WriteAdapters(TTavXMLLogProvider& w, const TAdaptersStructList& adapters) {
 }
 
 void RunNetworkStage(StageHost& host, NetworkProbes& probes, const NetworkStageInputs& inputs,
-                     online::TOLServerCustomClient& client, const ShowErrorBox& showError, NetworkFacts& facts) {
+                     TOLServerCustomClient& client, const ShowErrorBox& showError, NetworkFacts& facts) {
   TTavXMLLogProvider& w = host.ReportWriter;
   const auto& caption = NetworkStepCaptions();
   GuardedNode section(w, "NetWork");

@@ -71,7 +71,7 @@ void BuildServiceUrls();
 
 // Stores params into OnlineSettings(), rewrites them and asks the client
 // whether the service answers; any error means false.
-bool CheckOnlineService(online::TOLServerCustomClient& client, const TLMROLProxyParam& params);
+bool CheckOnlineService(TOLServerCustomClient& client, const TLMROLProxyParam& params);
 
 // "ProxyParams": everything but the password.
 void WriteProxyParams(TTavXMLLogProvider& writer, const TLMROLProxyParam& params);
@@ -95,6 +95,6 @@ using ShowErrorBox = std::function<void(const std::string& text)>;
 // `facts` gets each finding as it is written, with why the online check
 // failed or did not go ahead.
 void RunNetworkStage(StageHost& host, NetworkProbes& probes, const NetworkStageInputs& inputs,
-                     online::TOLServerCustomClient& client, const ShowErrorBox& showError, NetworkFacts& facts);
+                     TOLServerCustomClient& client, const ShowErrorBox& showError, NetworkFacts& facts);
 
 }  // namespace lmr

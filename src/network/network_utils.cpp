@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
-#include "common/tcp_connect.h"
+#include "common/sockets/tcp_connect.h"
 
 namespace lmr {
 namespace {

@@ -8,16 +8,16 @@
 
 #include "common/bounds.h"
 
-namespace online {
+namespace lmr {
 
 struct THttpBounds {
-  std::uint32_t ExchangeMs = lmr::kHttpExchangeBoundMs;
-  int ConnectTimeoutMs = static_cast<int>(lmr::kHttpConnectBoundMs);
-  int ReadTimeoutMs = static_cast<int>(lmr::kHttpReadBoundMs);
-  int WriteTimeoutMs = static_cast<int>(lmr::kHttpWriteBoundMs);
-  std::size_t MaxLineLength = lmr::kHttpMaxLineBytes;
-  std::size_t MaxHeaderCount = lmr::kHttpMaxHeaders;
-  std::size_t MaxBodySize = lmr::kHttpMaxBodyBytes;
+  std::uint32_t ExchangeMs = kHttpExchangeBoundMs;
+  int ConnectTimeoutMs = static_cast<int>(kHttpConnectBoundMs);
+  int ReadTimeoutMs = static_cast<int>(kHttpReadBoundMs);
+  int WriteTimeoutMs = static_cast<int>(kHttpWriteBoundMs);
+  std::size_t MaxLineLength = kHttpMaxLineBytes;
+  std::size_t MaxHeaderCount = kHttpMaxHeaders;
+  std::size_t MaxBodySize = kHttpMaxBodyBytes;
 };
 
-} // namespace online
+} // namespace lmr

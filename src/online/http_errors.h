@@ -5,42 +5,42 @@
 #include <stdexcept>
 #include <string>
 
-namespace online {
+namespace lmr {
 
-class ETavHttpError : public std::runtime_error {
+class HttpError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
 
 // The TCP layer: name resolution, connect, read, write, peer closed mid-read.
-class ETcpError : public ETavHttpError {
+class TcpError : public HttpError {
 public:
-  using ETavHttpError::ETavHttpError;
+  using HttpError::HttpError;
 };
 
 // A status line whose code is not a number.
-class EConvertError : public ETavHttpError {
+class HttpConvertError : public HttpError {
 public:
-  using ETavHttpError::ETavHttpError;
+  using HttpError::HttpError;
 };
 
 // A final answer outside class 2, or a refused redirect; the message is the
 // status line without its protocol word ("404 Not Found").
-class EHttpProtocolError : public ETavHttpError {
+class HttpProtocolError : public HttpError {
 public:
-  EHttpProtocolError(int code, const std::string &text)
-      : ETavHttpError(text), ErrorCode(code) {}
+  HttpProtocolError(int code, const std::string &text)
+      : HttpError(text), ErrorCode(code) {}
   int ErrorCode;
 };
 
 enum class THttpBound { Connect, Read, Write, LineLength, HeaderCount, BodySize };
 
 // One of the limits in THttpBounds was reached; the message names it.
-class EHttpBoundExceeded : public ETavHttpError {
+class HttpBoundExceeded : public HttpError {
 public:
-  EHttpBoundExceeded(THttpBound bound, const std::string &message)
-      : ETavHttpError(message), Bound(bound) {}
+  HttpBoundExceeded(THttpBound bound, const std::string &message)
+      : HttpError(message), Bound(bound) {}
   THttpBound Bound;
 };
 
-} // namespace online
+} // namespace lmr

@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace online {
+namespace lmr {
 
 const char *const CmdDownloadFile = "DownloadFile";
 const char *const CmdGetIOFileNameByGuidSL = "GetIOFileNameByGuidSL";
@@ -223,4 +223,4 @@ std::unique_ptr<TLMROLCSResponse> TLMROLCSClient::ExecuteCommand(const std::stri
   return response;
 }
 
-} // namespace online
+} // namespace lmr

@@ -13,7 +13,7 @@
 
 #include "online/ol_server_custom_client.h"
 
-namespace online {
+namespace lmr {
 
 extern const char *const CmdDownloadFile;
 extern const char *const CmdGetIOFileNameByGuidSL;
@@ -96,4 +96,4 @@ public:
   TRandomSource Random = ModuleRandom;
 };
 
-} // namespace online
+} // namespace lmr

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/bounded_call.h"
-#include "common/case_fold.h"
+#include "common/threads/bounded_call.h"
+#include "common/text/case_fold.h"
 
-namespace online {
+namespace lmr {
 
 namespace {
 
@@ -161,4 +161,4 @@ void TOLServerCustomClient::SendCommand(const std::string &command, const std::v
   SendRequest(url, answer);
 }
 
-} // namespace online
+} // namespace lmr

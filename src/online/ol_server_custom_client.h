@@ -12,7 +12,7 @@
 
 #include "online/tav_http.h"
 
-namespace online {
+namespace lmr {
 
 struct TProxyParams {
   bool UseProxyServer = false;
@@ -70,4 +70,4 @@ protected:
   std::string FailedURL;
 };
 
-} // namespace online
+} // namespace lmr

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <climits>
 
-#include "common/case_fold.h"
+#include "common/text/case_fold.h"
 
-namespace online {
+namespace lmr {
 
 namespace {
 
@@ -192,7 +192,7 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
   // and let that text forge headers or a second request.
   if (HasLineBreak(uri) || HasLineBreak(HostHeader) ||
       std::any_of(headers.begin(), headers.end(), HasLineBreak))
-    throw ETavHttpError("Line break in request URI or header");
+    throw HttpError("Line break in request URI or header");
 
   static const char *const MethodNames[] = {"HEAD ", "GET ", "POST "};
   std::string out = MethodNames[method] + uri + " HTTP/" + (ProtocolVersion == pv1_0 ? "1.0" : "1.1") + "\r\n";
@@ -210,7 +210,7 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
   CheckForDisconnect();
   if (!Connected()) ConnectStream();
   if (!Stream->WriteAll(out, Bounds.WriteTimeoutMs))
-    throw EHttpBoundExceeded(THttpBound::Write, "Write time-out: the peer took no data within " +
+    throw HttpBoundExceeded(THttpBound::Write, "Write time-out: the peer took no data within " +
                                                     std::to_string(Bounds.WriteTimeoutMs) + " ms");
 
   ReadStatusLine();
@@ -230,7 +230,7 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
       }
     }
     ReadBody(responseStream);
-    if (ResponseCode / 100 != 2) throw EHttpProtocolError(ResponseCode, ResponseText);
+    if (ResponseCode / 100 != 2) throw HttpProtocolError(ResponseCode, ResponseText);
   } else {
     ReadBody(responseStream);
     std::string location = Response.Location;
@@ -243,7 +243,7 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
         PerformRequest(method, location, body, responseStream);
       }
     } else {
-      if (!AskRedirect(location)) throw EHttpProtocolError(ResponseCode, ResponseText);
+      if (!AskRedirect(location)) throw HttpProtocolError(ResponseCode, ResponseText);
       Response.Location = location;
     }
   }
@@ -266,7 +266,7 @@ bool TTavHTTP::SelectHostAndPort(const std::string &protocol, const std::string 
     if (!protocol.empty()) ProtoHeader = protocol;
     return true;
   }
-  if (lmr::SameTextIgnoringCase(protocol, "HTTPS")) throw ETavHttpError("Intercept value is not valid");
+  if (lmr::SameTextIgnoringCase(protocol, "HTTPS")) throw HttpError("Intercept value is not valid");
   if (!host.empty()) {
     if ((!lmr::SameTextIgnoringCase(host, Host) || port != Port) && Connected()) Disconnect();
     Host = host;
@@ -291,7 +291,7 @@ void TTavHTTP::ReadStatusLine() {
   const auto blank = line.find(' ');
   ResponseText = blank == std::string::npos ? std::string() : line.substr(blank + 1);
   const std::string code = ResponseText.substr(0, ResponseText.find(' '));
-  if (!TryStrToInt(code, ResponseCode)) throw EConvertError("'" + code + "' is not a valid integer value");
+  if (!TryStrToInt(code, ResponseCode)) throw HttpConvertError("'" + code + "' is not a valid integer value");
 }
 
 void TTavHTTP::ReadHeaders() {
@@ -299,7 +299,7 @@ void TTavHTTP::ReadHeaders() {
   std::size_t count = 0;
   for (std::string line = ReadLn(); !line.empty(); line = ReadLn()) {
     if (++count > Bounds.MaxHeaderCount)
-      throw EHttpBoundExceeded(THttpBound::HeaderCount, "Header count bound: more than " +
+      throw HttpBoundExceeded(THttpBound::HeaderCount, "Header count bound: more than " +
                                                             std::to_string(Bounds.MaxHeaderCount) +
                                                             " header lines");
     const auto colon = line.find(':');
@@ -323,7 +323,7 @@ void TTavHTTP::ReadBody(std::string *stream) {
   // wait on a kept connection until the read bound.
   if (!stream || ResponseCode / 100 == 1 || ResponseCode == 204 || ResponseCode == 304) return;
   if (Response.ContentLength < 0)
-    throw ETavHttpError("Invalid Content-Length " + std::to_string(Response.ContentLength));
+    throw HttpError("Invalid Content-Length " + std::to_string(Response.ContentLength));
   if (Response.HasContentLength) {
     ReadBytes(static_cast<std::size_t>(Response.ContentLength), *stream);
     return;
@@ -348,7 +348,7 @@ void TTavHTTP::ReadBody(std::string *stream) {
   std::size_t trailers = 0;
   while (!ReadLn().empty()) {
     if (++trailers > Bounds.MaxHeaderCount)
-      throw EHttpBoundExceeded(THttpBound::HeaderCount, "Header count bound: more than " +
+      throw HttpBoundExceeded(THttpBound::HeaderCount, "Header count bound: more than " +
                                                             std::to_string(Bounds.MaxHeaderCount) +
                                                             " trailer lines");
   }
@@ -386,7 +386,7 @@ void TTavHTTP::ConnectStream() {
   InBuffer.clear();
   InPos = 0;
   if (!Stream->Connect(Host, Port, Bounds.ConnectTimeoutMs))
-    throw EHttpBoundExceeded(THttpBound::Connect, "Connect time-out: no connection to " + Host + ":" +
+    throw HttpBoundExceeded(THttpBound::Connect, "Connect time-out: no connection to " + Host + ":" +
                                                       std::to_string(Port) + " within " +
                                                       std::to_string(Bounds.ConnectTimeoutMs) + " ms");
 }
@@ -396,7 +396,7 @@ bool TTavHTTP::FillBuffer() {
   char buffer[16384];
   const long n = Stream->ReadSome(buffer, sizeof buffer, Bounds.ReadTimeoutMs);
   if (n == TTcpStream::TimedOut)
-    throw EHttpBoundExceeded(THttpBound::Read, "Read time-out: no data within " +
+    throw HttpBoundExceeded(THttpBound::Read, "Read time-out: no data within " +
                                                    std::to_string(Bounds.ReadTimeoutMs) + " ms");
   if (n == 0) {
     Stream->Close();
@@ -416,7 +416,7 @@ std::string TTavHTTP::ReadLn() {
     const bool cr = lf != std::string::npos && pending > 0 && InBuffer[lf - 1] == '\r';
     // Without its LF a line may still end in the CR that belongs to it.
     if (pending - (cr ? 1 : 0) > Bounds.MaxLineLength + (lf == std::string::npos ? 1 : 0))
-      throw EHttpBoundExceeded(THttpBound::LineLength, "Line length bound: a line exceeds " +
+      throw HttpBoundExceeded(THttpBound::LineLength, "Line length bound: a line exceeds " +
                                                            std::to_string(Bounds.MaxLineLength) + " bytes");
     if (lf != std::string::npos) {
       std::string line = InBuffer.substr(InPos, pending - (cr ? 1 : 0));
@@ -424,20 +424,20 @@ std::string TTavHTTP::ReadLn() {
       return line;
     }
     scanned = pending;
-    if (!FillBuffer()) throw ETcpError(ConnectionClosedText);
+    if (!FillBuffer()) throw TcpError(ConnectionClosedText);
   }
 }
 
 void TTavHTTP::CheckBodyBound(std::size_t held, std::size_t more) const {
   if (held > Bounds.MaxBodySize || more > Bounds.MaxBodySize - held)
-    throw EHttpBoundExceeded(THttpBound::BodySize, "Body size bound: the body exceeds " +
+    throw HttpBoundExceeded(THttpBound::BodySize, "Body size bound: the body exceeds " +
                                                        std::to_string(Bounds.MaxBodySize) + " bytes");
 }
 
 void TTavHTTP::ReadBytes(std::size_t count, std::string &stream) {
   CheckBodyBound(stream.size(), count);
   while (count > 0) {
-    if (InPos == InBuffer.size() && !FillBuffer()) throw ETcpError(ConnectionClosedText);
+    if (InPos == InBuffer.size() && !FillBuffer()) throw TcpError(ConnectionClosedText);
     const std::size_t take = std::min(count, InBuffer.size() - InPos);
     stream.append(InBuffer, InPos, take);
     InPos += take;
@@ -453,5 +453,5 @@ void TTavHTTP::ReadToEnd(std::string &stream) {
   } while (FillBuffer());
 }
 
-} // namespace online
+} // namespace lmr
 

@@ -14,7 +14,7 @@
 #include "online/http_errors.h"
 #include "online/tcp_stream.h"
 
-namespace online {
+namespace lmr {
 
 enum TIdHTTPProtocolVersion { pv1_0, pv1_1 };
 
@@ -114,4 +114,4 @@ private:
   bool AnswerIs10 = false;
 };
 
-} // namespace online
+} // namespace lmr

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "common/tcp_connect.h"
+#include "common/sockets/tcp_connect.h"
 #include "online/http_errors.h"
 
-namespace online {
+namespace lmr {
 
 namespace {
 
@@ -17,7 +17,7 @@ public:
   bool Connect(const std::string &host, int port, int timeoutMs) override {
     Close();
     lmr::TcpConnectResult result = lmr::ConnectTcp(host, port, timeoutMs);
-    if (!result.failure.empty()) throw ETcpError(result.failure);
+    if (!result.failure.empty()) throw TcpError(result.failure);
     Socket = std::move(result.socket);
     return Socket.IsOpen();
   }
@@ -25,31 +25,31 @@ public:
   bool IsOpen() const override { return Socket.IsOpen(); }
 
   long ReadSome(char *buffer, std::size_t size, int timeoutMs) override {
-    if (!Socket.IsOpen()) throw ETcpError("Not connected");
+    if (!Socket.IsOpen()) throw TcpError("Not connected");
     int error = 0;
     const SocketWait wait = detail::WaitReadable(Socket.Get(), timeoutMs, error);
-    if (wait == SocketWait::Failed) throw ETcpError(lmr::SocketFailureText("Socket wait failed", error));
+    if (wait == SocketWait::Failed) throw TcpError(lmr::SocketFailureText("Socket wait failed", error));
     if (wait == SocketWait::TimedOut) return TimedOut;
     const SocketIo read = detail::Receive(Socket.Get(), buffer, size);
-    if (read.state == SocketIo::Failed) throw ETcpError(lmr::SocketFailureText("Socket read failed", read.error));
+    if (read.state == SocketIo::Failed) throw TcpError(lmr::SocketFailureText("Socket read failed", read.error));
     // Readable, yet nothing came after all: as if nothing had arrived.
     if (read.state != SocketIo::Done) return TimedOut;
     return read.count;
   }
 
   bool WriteAll(const std::string &bytes, int timeoutMs) override {
-    if (!Socket.IsOpen()) throw ETcpError("Not connected");
+    if (!Socket.IsOpen()) throw TcpError("Not connected");
     std::size_t done = 0;
     while (done < bytes.size()) {
       const SocketIo sent = detail::Send(Socket.Get(), bytes.data() + done, bytes.size() - done);
       if (sent.state == SocketIo::Done) {
         done += static_cast<std::size_t>(sent.count);
       } else if (sent.state == SocketIo::Failed) {
-        throw ETcpError(lmr::SocketFailureText("Socket write failed", sent.error));
+        throw TcpError(lmr::SocketFailureText("Socket write failed", sent.error));
       } else if (sent.state == SocketIo::WouldBlock) {
         int error = 0;
         const SocketWait wait = detail::WaitWritable(Socket.Get(), timeoutMs, error);
-        if (wait == SocketWait::Failed) throw ETcpError(lmr::SocketFailureText("Socket wait failed", error));
+        if (wait == SocketWait::Failed) throw TcpError(lmr::SocketFailureText("Socket wait failed", error));
         if (wait == SocketWait::TimedOut) return false;
       }
     }
@@ -66,4 +66,4 @@ private:
 
 std::unique_ptr<TTcpStream> CreateSocketStream() { return std::make_unique<TSocketStream>(); }
 
-} // namespace online
+} // namespace lmr

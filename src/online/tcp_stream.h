@@ -6,22 +6,22 @@
 #include <memory>
 #include <string>
 
-#include "common/tcp_connect.h"
+#include "common/sockets/tcp_connect.h"
 
-namespace online {
+namespace lmr {
 
 class TTcpStream {
 public:
   static constexpr long TimedOut = -1;
 
   virtual ~TTcpStream() = default;
-  // False when no connection was made within timeoutMs; ETcpError on failure.
+  // False when no connection was made within timeoutMs; TcpError on failure.
   virtual bool Connect(const std::string &host, int port, int timeoutMs) = 0;
   virtual bool IsOpen() const = 0;
   // Waits up to timeoutMs (0: do not wait). Returns the bytes read, 0 when
   // the peer closed the connection, TimedOut when nothing arrived.
   virtual long ReadSome(char *buffer, std::size_t size, int timeoutMs) = 0;
-  // False when the peer took no bytes for timeoutMs; ETcpError on failure.
+  // False when the peer took no bytes for timeoutMs; TcpError on failure.
   virtual bool WriteAll(const std::string &bytes, int timeoutMs) = 0;
   virtual void Close() = 0;
 };
@@ -52,4 +52,4 @@ SocketIo Send(lmr::NativeSocket socket, const char *bytes, std::size_t size);
 
 } // namespace detail
 
-} // namespace online
+} // namespace lmr

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-namespace online::detail {
+namespace lmr::detail {
 
 namespace {
 
@@ -51,4 +51,4 @@ SocketIo Send(lmr::NativeSocket socket, const char *bytes, std::size_t size) {
   return Ended(send(static_cast<int>(socket), bytes, size, MSG_NOSIGNAL));
 }
 
-} // namespace online::detail
+} // namespace lmr::detail

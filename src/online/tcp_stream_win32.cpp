@@ -2,7 +2,7 @@
 
 #include <winsock2.h>
 
-namespace online::detail {
+namespace lmr::detail {
 
 namespace {
 
@@ -49,4 +49,4 @@ SocketIo Send(lmr::NativeSocket socket, const char *bytes, std::size_t size) {
   return Ended(send(static_cast<SOCKET>(socket), bytes, static_cast<int>(size), 0));
 }
 
-} // namespace online::detail
+} // namespace lmr::detail

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/system_text.h"
+#include "common/text/system_text.h"
 
 namespace lmr {
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "common/file_system.h"
-#include "common/text1251.h"
-#include "common/writer_thread.h"
+#include "common/files/file_system.h"
+#include "common/text/text1251.h"
+#include "common/threads/writer_thread.h"
 
 namespace lmr {
 namespace {

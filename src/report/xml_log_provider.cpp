@@ -5,6 +5,10 @@
 #include "report/xml_text.h"
 
 namespace lmr {
+
+// The report's prolog and its line ends ("\n\r", as support's tools have
+// always read them) stay byte for byte.
+
 namespace {
 
 std::string NamePart(const std::string& path) {

@@ -1,6 +1,6 @@
 #include "report/xml_text.h"
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 
 namespace lmr {
 namespace {

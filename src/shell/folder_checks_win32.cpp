@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/bounds.h"
-#include "common/file_system.h"
+#include "common/files/file_system.h"
 
 namespace lmr {
 namespace {

@@ -5,9 +5,9 @@
 #include <exception>
 #include <memory>
 
-#include "common/bounded_call.h"
-#include "common/text1251.h"
-#include "common/wide_win32.h"
+#include "common/text/text1251.h"
+#include "common/text/wide_win32.h"
+#include "common/threads/bounded_call.h"
 #include "findings/run_exit.h"
 #include "shell/command_line.h"
 #include "shell/console_line_win32.h"

@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <shlobj.h>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
-#include "common/control_tree_win32.h"
-#include "common/text1251.h"
-#include "common/wait_pumping.h"
-#include "common/wide_win32.h"
+#include "shell/control_tree_win32.h"
+#include "common/text/text1251.h"
+#include "common/threads/wait_pumping.h"
+#include "common/text/wide_win32.h"
 #include "shell/control_ids.h"
 #include "shell/crash_guard_win32.h"
 #include "stage/page_captions.h"
@@ -26,7 +26,7 @@
 #include "shell/sa_password_dialog_win32.h"
 #include "findings/finding_counts.h"
 #include "findings/run_exit.h"
-#include "common/file_system.h"
+#include "common/files/file_system.h"
 #include "shell/console_line_win32.h"
 
 namespace lmr {
@@ -173,7 +173,7 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin, const RunOpt
     }
     if (!opened->error.empty()) throw std::runtime_error(opened->error);
     ReportWriter = std::make_unique<TTavXMLLogProvider>(QueuedReportFile(opened->report, *writer_), name);
-    OnlineClient = std::make_unique<online::TLMROLCSClient>();
+    OnlineClient = std::make_unique<TLMROLCSClient>();
     WriteFindings();
     crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter, hwnd_, !options_.automatic);
     SetTimer(hwnd_, kStallTimer, kStallTimerMs, nullptr);

@@ -14,7 +14,7 @@
 #include "findings/facts.h"
 #include "findings/findings_files.h"
 #include "online/lmr_olcs_client.h"
-#include "common/writer_thread.h"
+#include "common/threads/writer_thread.h"
 #include "report/xml_log_provider.h"
 #include "shell/command_line.h"
 #include "shell/crash_guard_win32.h"
@@ -131,7 +131,7 @@ class TfmMain : private StageWindow {
   std::unique_ptr<StepProtocol> steps_;
   std::unique_ptr<TTavXMLLogProvider> ReportWriter;
   // Created right after the report writer and freed right after it.
-  std::unique_ptr<online::TLMROLCSClient> OnlineClient;
+  std::unique_ptr<TLMROLCSClient> OnlineClient;
   // What the stages found, for the findings beside the report.
   RunFacts Facts;
   std::shared_ptr<FindingsFiles> findings_;

@@ -54,6 +54,8 @@ void RunNetwork(StageContext& c) {
 
 }  // namespace
 
+// The progress marks ("Complete", the engine page's "Complite") are read
+// by support's tools: byte for byte.
 const std::vector<PageEntry>& StagePages() {
   static const std::vector<PageEntry> pages = {
       {tsSystem, ID_bsSkinButton2, ID_lbSysAnalysProgress, "Complete", &RunSystem,

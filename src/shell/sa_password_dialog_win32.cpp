@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/text1251.h"
-#include "common/wide_win32.h"
+#include "common/text/text1251.h"
+#include "common/text/wide_win32.h"
 
 namespace lmr {
 namespace {

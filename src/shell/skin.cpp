@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "common/load_lines.h"
+#include "common/files/load_lines.h"
 
 namespace lmr {
 namespace {

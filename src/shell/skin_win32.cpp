@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/wide_win32.h"
+#include "common/text/wide_win32.h"
 #include "common/win32_handle.h"
 
 namespace lmr {

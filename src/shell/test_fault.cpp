@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 
 namespace lmr {
 namespace {

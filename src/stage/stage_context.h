@@ -29,7 +29,7 @@ struct StageContext {
   HandedValues& values;
   RunFacts& facts;
   StageWindow& window;
-  online::TLMROLCSClient& online;
+  TLMROLCSClient& online;
 };
 
 // One page that runs a stage. Pages and controls are the window's numbers.

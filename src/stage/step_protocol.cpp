@@ -1,7 +1,7 @@
 #include "stage/step_protocol.h"
 
-#include "common/case_fold.h"
-#include "common/wait_pumping.h"
+#include "common/text/case_fold.h"
+#include "common/threads/wait_pumping.h"
 
 namespace lmr {
 

@@ -1,14 +1,17 @@
 #include "sysinfo/system_info_stage.h"
 
 #include "common/local_time.h"
-#include "common/system_text.h"
-#include "common/registry.h"
-#include "common/text1251.h"
+#include "common/text/system_text.h"
+#include "common/registry/registry.h"
+#include "common/text/text1251.h"
 #include "stage/page_captions.h"
 #include "sysinfo/version_text.h"
 #include "sysinfo/windows_facts.h"
 
 namespace lmr {
+
+// The element names and texts this stage writes are read by support's tools:
+// each stays byte for byte as it is.
 
 std::string SystemInfoSources::LocalTime() { return LocalTimeText(""); }
 std::string SystemInfoSources::OSVersion() { return WindowsVersionText(); }

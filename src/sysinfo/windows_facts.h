@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/registry.h"
+#include "common/registry/registry.h"
 #include "findings/facts.h"
 
 namespace lmr {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/exception_capture.h"
 
 namespace lmr {

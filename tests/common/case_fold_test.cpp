@@ -1,12 +1,12 @@
 // The one letter-case rule for windows-1251 text, over every byte.
-#include "common/case_fold.h"
+#include "common/text/case_fold.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <utility>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 
 namespace lmr {
 namespace {

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <string>
 
-#include "common/list_files.h"
-#include "common/load_lines.h"
+#include "common/files/list_files.h"
+#include "common/files/load_lines.h"
 #include "test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>
-#include "common/wide_win32.h"
+#include "common/text/wide_win32.h"
 #else
 #include <sys/stat.h>
 #endif

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/registry.h"
+#include "common/registry/registry.h"
 
 namespace lmr {
 namespace {

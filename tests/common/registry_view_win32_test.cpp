@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/registry.h"
+#include "common/registry/registry.h"
 #include "registry_view_win32.h"
 
 namespace lmr {

@@ -2,7 +2,7 @@
 // listens on, to a listener whose queue is full, and with a service the
 // lookup rejects. A failure is given back, never thrown, so the exception
 // capture records nothing of it.
-#include "common/tcp_connect.h"
+#include "common/sockets/tcp_connect.h"
 
 #include <gtest/gtest.h>
 

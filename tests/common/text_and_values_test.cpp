@@ -5,8 +5,8 @@
 
 #include "common/db_value.h"
 #include "common/local_time.h"
-#include "common/text1251.h"
-#include "common/wait_pumping.h"
+#include "common/text/text1251.h"
+#include "common/threads/wait_pumping.h"
 
 namespace lmr {
 namespace {

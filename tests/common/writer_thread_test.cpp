@@ -1,4 +1,4 @@
-#include "common/writer_thread.h"
+#include "common/threads/writer_thread.h"
 
 #include <gtest/gtest.h>
 

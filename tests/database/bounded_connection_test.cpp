@@ -15,7 +15,7 @@
 #include <optional>
 #include <thread>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "database/connection_string.h"
 #include "database/database_access.h"
 #include "database/row_set.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "database/connection_string.h"
 #include "database/odbc_connection.h"
 #include "fake_db_connection.h"

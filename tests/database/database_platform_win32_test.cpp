@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 
-#include "common/text1251.h"
-#include "common/wide_win32.h"
+#include "common/text/text1251.h"
+#include "common/text/wide_win32.h"
 #include "database/database_stage.h"
 #include "database/odbc_connection.h"
 #include "shell/sa_password_dialog_win32.h"

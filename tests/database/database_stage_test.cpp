@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "database/bounded_connection.h"
 #include "database/odbc_connection.h"
 #include "misbehaving_peer_process.h"

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "database/bounded_connection.h"
 #include "database/connection_string.h"
 #include "tds_standin_process.h"

@@ -1,7 +1,7 @@
 // The engine stage over an in-memory registry and a fake library loader: the
 // report section byte for byte, the progress marks, the flag and the wait.
 #include "engine/engine_stage.h"
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/file_system.h"
+#include "common/files/file_system.h"
 #include "common/local_time.h"
 #include "scratch_folder.h"
 #include "test_support.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/list_files.h"
-#include "common/text1251.h"
+#include "common/files/list_files.h"
+#include "common/text/text1251.h"
 #include "report_elements.h"
 
 namespace lmr::test {

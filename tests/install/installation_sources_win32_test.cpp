@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/text1251.h"
-#include "common/wide_win32.h"
+#include "common/text/text1251.h"
+#include "common/text/wide_win32.h"
 #include "install/installation_sources_win32.h"
 #include "install/install_test_support.h"
 #include "registry_view_win32.h"

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "common/bounds.h"
-#include "common/list_files.h"
-#include "common/text1251.h"
+#include "common/files/list_files.h"
+#include "common/text/text1251.h"
 #include "install/install_test_support.h"
 #include "report/xml_text.h"
 #include "test_support.h"
@@ -57,6 +57,7 @@ class FakeSources : public InstallationSources {
     return freeBytes;
   }
   TRegistry& Registry() override { return registry; }
+  std::uint32_t FolderBoundMs() const override { return folderBoundMs; }
 
   std::string Version(const std::string& path) const {
     auto found = versions.find(path);
@@ -73,6 +74,7 @@ class FakeSources : public InstallationSources {
   std::shared_future<void> hold;
   std::vector<std::thread::id> threads;  // of every lookup
   std::optional<std::uint64_t> freeBytes;
+  std::uint32_t folderBoundMs = kFolderBoundMs;
   TMemoryRegistry registry;
   std::vector<std::string> asked;
   std::vector<std::string> freeAsked;
@@ -382,6 +384,9 @@ TEST(RunInstallationStage, ConfigurationFileOfAnyBytes) {
     MakeFolder(kServer, {});
     test::WriteAll(std::string(kServer) + "/DbEngine.ini", c.bytes);
     const auto sources = std::make_shared<FakeSources>();
+    // The file is read once per value looked up: on a loaded machine a
+    // hundred megabytes may take longer than a share is given.
+    sources->folderBoundMs = 10 * 60 * 1000;
     InstallationResult result;
     const StageRun r = RunStage(kServer, "", sources, result);
 

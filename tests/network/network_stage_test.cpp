@@ -25,7 +25,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 #include "misbehaving_peer_process.h"
 #endif
 
@@ -101,7 +101,7 @@ const char kReport[] = "N.xml";
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<N.xml>\n\r";
 const std::string kTail = "</N.xml>";
 
-StageRun RunStage(FakeProbes& probes, const NetworkStageInputs& inputs, online::TOLServerCustomClient& client) {
+StageRun RunStage(FakeProbes& probes, const NetworkStageInputs& inputs, TOLServerCustomClient& client) {
   StageRun r;
   test::FakeProgressList list;
   FillProgressList(list, NetworkStepCaptions());
@@ -183,7 +183,7 @@ class NetworkStage : public ::testing::Test {
  protected:
   FakeProbes probes;
   FakeDbConnection db{kSettingsColumns};
-  online::TLMROLCSClient client;
+  TLMROLCSClient client;
 };
 
 TEST_F(NetworkStage, ReachableService) {
@@ -219,8 +219,8 @@ TEST_F(NetworkStage, FailingServiceGivesOneBoxPerCapturedError) {
        [](int port) {
          // The refusal in the words of this platform's socket layer.
          try {
-           online::CreateSocketStream()->Connect("127.0.0.1", port, 1000);
-         } catch (const online::ETcpError& e) {
+           CreateSocketStream()->Connect("127.0.0.1", port, 1000);
+         } catch (const TcpError& e) {
            return std::vector<std::string>{e.what()};
          }
          return std::vector<std::string>{"the closed port accepted a connection"};

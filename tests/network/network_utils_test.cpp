@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/bounded_call.h"
+#include "common/threads/bounded_call.h"
 
 #include "loopback_server.h"
 #include "network/adapter_records.h"

@@ -78,7 +78,7 @@ TEST(ProxySettingsFromStandin, StageReachesTheServiceTheDatabaseNames) {
   test::FakeProgressList list;
   FillProgressList(list, NetworkStepCaptions());
   int current = -1;
-  online::TLMROLCSClient client;
+  TLMROLCSClient client;
   NetworkFacts facts;
   {
     TTavXMLLogProvider writer("S.xml");

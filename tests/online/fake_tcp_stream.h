@@ -30,14 +30,14 @@ struct TFakeState {
   std::function<void()> OnConnect;
 };
 
-class TFakeTcpStream : public online::TTcpStream {
+class TFakeTcpStream : public lmr::TTcpStream {
 public:
   explicit TFakeTcpStream(std::shared_ptr<TFakeState> state) : State(std::move(state)) {}
 
   bool Connect(const std::string &host, int port, int) override {
     if (State->OnConnect) State->OnConnect();
     if (State->ConnectTimesOut) return false;
-    if (State->Scripts.empty()) throw online::ETcpError("Connection refused");
+    if (State->Scripts.empty()) throw lmr::TcpError("Connection refused");
     State->Endpoints.push_back(host + ":" + std::to_string(port));
     State->Written.emplace_back();
     Current = State->Scripts.front();
@@ -50,7 +50,7 @@ public:
   bool IsOpen() const override { return Open; }
 
   long ReadSome(char *buffer, std::size_t size, int) override {
-    if (!Open) throw online::ETcpError("Not connected");
+    if (!Open) throw lmr::TcpError("Not connected");
     if (Pos == Current.Answer.size()) return Current.CloseAtEnd ? 0 : TimedOut;
     const std::size_t n = std::min({size, State->Piece, Current.Answer.size() - Pos});
     std::memcpy(buffer, Current.Answer.data() + Pos, n);
@@ -59,7 +59,7 @@ public:
   }
 
   bool WriteAll(const std::string &bytes, int) override {
-    if (!Open) throw online::ETcpError("Not connected");
+    if (!Open) throw lmr::TcpError("Not connected");
     if (State->WriteStalls) return false;
     State->Written.back() += bytes;
     return true;

@@ -9,7 +9,7 @@
 #include "online/fake_tcp_stream.h"
 #include "online/http_errors.h"
 
-using namespace online;
+namespace lmr {
 
 namespace {
 
@@ -276,9 +276,11 @@ TEST(TLMROLCSClient, GetErrorPassesOut) {
   f.State->Scripts.push_back({Ok, false});
   f.State->Scripts.push_back({"HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops", false});
   f.Client.SetServerURL(Url);
-  EXPECT_THROW(f.Client.ExecuteCommand<TLMROLCSResponse>(CmdUploadUpdatePack, false, ""), EHttpProtocolError);
+  EXPECT_THROW(f.Client.ExecuteCommand<TLMROLCSResponse>(CmdUploadUpdatePack, false, ""), HttpProtocolError);
 }
 
 TEST(TLMROLCSClient, KeyLengthDefault) { EXPECT_EQ(TLMROLCSClient().KeyLength, 12); }
 
 } // namespace
+
+}  // namespace lmr

@@ -8,7 +8,7 @@
 
 #include "online/fake_tcp_stream.h"
 
-using namespace online;
+namespace lmr {
 
 namespace {
 
@@ -210,7 +210,7 @@ TEST(TOLServerCustomClient, SendRequestWhenUnreachableOrFailing) {
     f.Answer("HTTP/1.1 200 OK\r\n\r\n").Answer("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops");
     f.Client.SetServerURL(Url);
     std::string answer = "unchanged";
-    EXPECT_THROW(f.Client.SendRequest("http://svc.example/x", answer), EHttpProtocolError);
+    EXPECT_THROW(f.Client.SendRequest("http://svc.example/x", answer), HttpProtocolError);
     EXPECT_EQ(answer, "unchanged");
     EXPECT_TRUE(f.Client.Connected);
   }
@@ -247,3 +247,5 @@ TEST(ProxyHelpers, SameProxyParamsAndAddTrailingChar) {
 }
 
 } // namespace
+
+}  // namespace lmr

@@ -15,7 +15,7 @@
 #include "loopback_server.h"
 #include "online/ol_server_custom_client.h"
 
-using namespace online;
+namespace lmr {
 using namespace loopback;
 
 namespace {
@@ -49,7 +49,7 @@ public:
     while (!Ready && std::chrono::steady_clock::now() < deadline && waitpid(Pid, nullptr, WNOHANG) == 0) {
       try {
         Ready = CreateSocketStream()->Connect("127.0.0.1", Port, 100);
-      } catch (const ETcpError &) {
+      } catch (const TcpError &) {
         usleep(20000);
       }
     }
@@ -91,3 +91,5 @@ TEST(TOLServerCustomClientProxy, CheckThroughTinyproxy) {
 }
 
 } // namespace
+
+}  // namespace lmr

@@ -6,7 +6,7 @@
 
 #include "online/fake_tcp_stream.h"
 
-using namespace online;
+namespace lmr {
 
 namespace {
 
@@ -249,7 +249,7 @@ TEST(TTavHTTPResponse, ErrorAnswers) {
     try {
       f.Http.Get("http://h/");
       ADD_FAILURE() << "no error for " << c.Answer;
-    } catch (const EHttpProtocolError &e) {
+    } catch (const HttpProtocolError &e) {
       EXPECT_EQ(e.ErrorCode, c.Code);
       EXPECT_STREQ(e.what(), c.Message);
       EXPECT_EQ(f.Http.ResponseCode, c.Code);
@@ -354,7 +354,7 @@ TEST(InterimAnswers, PostSkipsAtMostOneThousand) {
     try {
       f.Http.PerformRequest(c.Method, "http://h/", &body, &received);
       EXPECT_EQ(received, "ok");
-    } catch (const EHttpProtocolError &e) {
+    } catch (const HttpProtocolError &e) {
       EXPECT_EQ(e.ErrorCode, 100);
     }
     EXPECT_EQ(f.Http.ResponseCode, c.Code) << c.Answer.size();
@@ -368,7 +368,7 @@ TEST(InterimAnswers, ErrorInsideTheLoopIsSwallowed) {
   try {
     f.Http.PerformRequest(hmPost, "http://h/", &body, nullptr);
     ADD_FAILURE() << "class 1 answer accepted";
-  } catch (const EHttpProtocolError &e) {
+  } catch (const HttpProtocolError &e) {
     EXPECT_EQ(e.ErrorCode, 100);
   }
 }
@@ -484,7 +484,7 @@ TEST(Bounds, EachBoundEndsWithItsOwnError) {
     try {
       f.Http.Get("http://h/");
       ADD_FAILURE() << c.Name << ": no error";
-    } catch (const EHttpBoundExceeded &e) {
+    } catch (const HttpBoundExceeded &e) {
       EXPECT_EQ(e.Bound, c.Bound) << c.Name;
       EXPECT_STREQ(e.what(), c.Message) << c.Name;
     }
@@ -501,3 +501,5 @@ TEST(Bounds, LinesUpToTheBoundAreAccepted) {
 }
 
 } // namespace
+
+}  // namespace lmr

@@ -10,7 +10,7 @@
 #include "loopback_server.h"
 #include "online/tav_http.h"
 
-using namespace online;
+namespace lmr {
 using namespace loopback;
 
 namespace {
@@ -34,7 +34,7 @@ TEST(TTavHTTPLoopback, StalledServerEndsWithReadBound) {
   try {
     http.Head("http://127.0.0.1:" + std::to_string(server.Port) + "/");
     ADD_FAILURE() << "stalled server answered";
-  } catch (const EHttpBoundExceeded &e) {
+  } catch (const HttpBoundExceeded &e) {
     EXPECT_EQ(e.Bound, THttpBound::Read);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
@@ -47,7 +47,7 @@ TEST(TTavHTTPLoopback, RefusedConnectionIsATcpError) {
   try {
     http.Head("http://127.0.0.1:" + std::to_string(port) + "/");
     ADD_FAILURE() << "connected to a closed port";
-  } catch (const ETcpError &e) {
+  } catch (const TcpError &e) {
     EXPECT_EQ(std::string(e.what()).rfind("Cannot connect to 127.0.0.1:" + std::to_string(port), 0), 0u)
         << e.what();
   }
@@ -62,7 +62,7 @@ TEST(TTavHTTPLoopback, RefusedConnectionIsCapturedOnce) {
   lmr::StartExceptionCapture();
   try {
     http.Head("http://127.0.0.1:" + std::to_string(port) + "/");
-  } catch (const ETcpError &) {
+  } catch (const TcpError &) {
   }
   std::vector<std::string> lines;
   lmr::GetCapturedExceptions(lines);
@@ -72,3 +72,5 @@ TEST(TTavHTTPLoopback, RefusedConnectionIsCapturedOnce) {
 }
 
 } // namespace
+
+}  // namespace lmr

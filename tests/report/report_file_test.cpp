@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/writer_thread.h"
+#include "common/threads/writer_thread.h"
 #include "scratch_folder.h"
 #include "report/xml_log_provider.h"
 #include "test_support.h"

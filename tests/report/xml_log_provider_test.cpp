@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "test_support.h"
 
 // Every allocation of this test program is counted, to show that closing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 
 namespace lmr {
 namespace {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/wide_win32.h"
+#include "common/text/wide_win32.h"
 #include "shell/main_window_win32.h"
 
 namespace lmr {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "stage/page_captions.h"
 #include "stage/fake_progress_list.h"
 #include "test_support.h"

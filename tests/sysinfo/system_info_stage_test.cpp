@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "common/text1251.h"
+#include "common/text/text1251.h"
 #include "stage/fake_progress_list.h"
 #include "stage/page_captions.h"
 #include "test_support.h"
