@@ -87,7 +87,7 @@ bool ConnectWithPasswordPrompt(std::unique_ptr<DbConnection>& connection, const 
     }
     std::string typed = password;
     if (!prompt.Ask(typed)) {
-      if (reason) *reason = "cancelled at the SA prompt after: " + failure;
+      if (reason) *reason = prompt.Declined() + " after: " + failure;
       return false;
     }
     password = typed;

@@ -19,6 +19,9 @@ class PasswordPrompt {
  public:
   virtual ~PasswordPrompt() = default;
   virtual bool Ask(std::string& password) = 0;
+  // Why the connection was given up when Ask declined: the finding's reason
+  // begins with it.
+  virtual std::string Declined() const { return "cancelled at the SA prompt"; }
 };
 
 // An unopened connection from the factory with the connection string of

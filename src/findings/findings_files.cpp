@@ -70,6 +70,10 @@ void FindingsFiles::Store(const Contents& contents) const {
   ReplaceFileContents(html_, contents.html);
 }
 
+std::optional<std::string> FindingsFiles::ReadWritten() const {
+  return ReadBounded(json_, kPreviousFindingsMaxBytes);
+}
+
 std::vector<Finding> FindingsFiles::Write(const RunFacts& facts) {
   Contents contents = Render(facts);
   Store(contents);

@@ -35,6 +35,9 @@ class FindingsFiles {
   // leaves the findings of every stage it finished. Throws naming the file
   // that cannot be written.
   void Store(const Contents& contents) const;
+  // The findings file as this run last left it; nothing when it cannot be
+  // read or is larger than any the wizard writes.
+  std::optional<std::string> ReadWritten() const;
   // Render, then Store. Returns the findings written.
   std::vector<Finding> Write(const RunFacts& facts);
 
@@ -52,8 +55,9 @@ class FindingsFiles {
   std::optional<PreviousRun> previousRun_;
 };
 
-// A previous findings file larger than this is not read: a real one stays
-// within a few hundred KiB, and parsing a hostile one costs many times its size.
+// A findings file larger than this is not read (the previous one, or this
+// run's for its exit code): a real one stays within a few hundred KiB, and
+// parsing a hostile one costs many times its size.
 inline constexpr std::size_t kPreviousFindingsMaxBytes = 512 * 1024;
 
 }  // namespace lmr

@@ -4,12 +4,14 @@
 
 #include "common/bounds.h"
 #include "common/exception_capture.h"
+#include "findings/run_exit.h"
 
 namespace lmr {
 namespace {
 
 TTavXMLLogProvider* g_report = nullptr;
 HWND g_owner = nullptr;
+bool g_showBox = true;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 std::terminate_handler g_previousTerminate = nullptr;
 LONG g_entered = 0;
@@ -26,6 +28,7 @@ LONG g_entered = 0;
             L"The wizard stopped on an internal error: %hs (0x%08lX).\n"
             L"The report has been closed at that point; send it to support with this box.",
             what, static_cast<unsigned long>(code));
+  if (!g_showBox) TerminateProcess(GetCurrentProcess(), kExitIncomplete);
   // Owned by the main window, which it disables: nothing is done behind it.
   MessageBoxW(g_owner && IsWindow(g_owner) ? g_owner : nullptr, text, L"LMRTSWizard",
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
@@ -42,9 +45,10 @@ void OnTerminate() { EndOnCrash("std::terminate", 3); }
 
 }  // namespace
 
-CrashGuard::CrashGuard(TTavXMLLogProvider& report, HWND owner) {
+CrashGuard::CrashGuard(TTavXMLLogProvider& report, HWND owner, bool showBox) {
   g_report = &report;
   g_owner = owner;
+  g_showBox = showBox;
   g_previousFilter = SetUnhandledExceptionFilter(&OnCrash);
   g_previousTerminate = std::set_terminate(&OnTerminate);
 }

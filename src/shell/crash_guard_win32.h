@@ -13,7 +13,9 @@ namespace lmr {
 
 class CrashGuard {
  public:
-  CrashGuard(TTavXMLLogProvider& report, HWND owner);
+  // showBox false: nobody is there (a run without buttons); the process ends
+  // with the code of a run that did not finish.
+  CrashGuard(TTavXMLLogProvider& report, HWND owner, bool showBox = true);
   ~CrashGuard();
   CrashGuard(const CrashGuard&) = delete;
   CrashGuard& operator=(const CrashGuard&) = delete;

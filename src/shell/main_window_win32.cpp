@@ -25,6 +25,9 @@
 #endif
 #include "shell/sa_password_dialog_win32.h"
 #include "findings/finding_counts.h"
+#include "findings/run_exit.h"
+#include "common/files/file_system.h"
+#include "shell/console_line_win32.h"
 
 namespace lmr {
 namespace {
@@ -33,6 +36,9 @@ constexpr wchar_t kClassName[] = L"TfmMain";
 // How often the window looks whether the writer is held by its folder.
 constexpr UINT_PTR kStallTimer = 1;
 constexpr UINT kStallTimerMs = 500;
+// /auto: the next page's stage, posted so the window handles what came
+// meanwhile (paints, the folder checks' answers) between two stages.
+constexpr UINT kUnattendedStepMessage = WM_APP + 3;
 constexpr int kClientWidth = 401;
 constexpr int kClientHeight = 220;
 constexpr int kCaptionHeight = 22;
@@ -77,6 +83,18 @@ std::string FolderText(HWND h) {
   return PathFromWide(text.c_str());
 }
 
+// The variable's value as the SA prompt's edit would hold it; nothing when unset.
+std::optional<std::string> EnvironmentText(const char* name) {
+  const std::wstring wide = Wide(name);
+  const DWORD size = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(wide.c_str(), &value[0], size);
+  if (length == 0 || length >= size) return std::nullopt;
+  value.resize(length);
+  return Narrow(value);
+}
+
 int CALLBACK BrowseCallback(HWND dialog, UINT msg, LPARAM, LPARAM start) {
   if (msg == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, start);
   return 0;
@@ -92,7 +110,12 @@ std::string TfmMain::ReportFileName() {
   return ReportFileNameFor(cut == std::string::npos ? full : full.substr(cut + 1));
 }
 
-TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin) {
+TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin, const RunOptions& options)
+    : skin_(skin),
+      options_(options),
+      reportPath_(options.outFolder.empty() ? ReportFileName()
+                                            : PathInFolder(Utf8To1251(options.outFolder), ReportFileName())),
+      exitCode_(options.automatic ? kExitIncomplete : 0) {
   WNDCLASSEXW wc = {sizeof wc};
   wc.lpfnWndProc = &TfmMain::WindowProc;
   wc.hInstance = instance;
@@ -113,14 +136,18 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
     // earlier report and findings are kept as the previous ones, then the
     // report is created.
     writer_ = std::make_unique<WriterThread>();
-    findings_ = std::make_shared<FindingsFiles>(ReportFileName());
+    findings_ = std::make_shared<FindingsFiles>(Cp1251ToUtf8(reportPath_));
     struct Opened {
       std::shared_ptr<ReportFile> report;
       std::string error;
     };
     auto opened = std::make_shared<Opened>();
-    writer_->Post([opened, findings = findings_, name = ReportFileName()] {
+    writer_->Post([opened, findings = findings_, name = reportPath_, out = options_.outFolder] {
       try {
+        // Nothing is made in a folder that is not there, not even the folder.
+        if (!out.empty() && !DirectoryExists(out)) {
+          throw std::runtime_error("The folder " + Utf8To1251(out) + " does not exist");
+        }
         opened->report = CreateReportFileKeepingPrevious(name, PreviousReportFileName(name));
         findings->StartRun();
       } catch (const std::exception& e) {
@@ -132,11 +159,14 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
                             kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
     if (!hwnd_) throw std::runtime_error("Cannot create the main window");
     saPrompt_ = std::make_unique<SaPasswordDialog>(hwnd_);
+    if (options_.automatic) {
+      unattendedPrompt_ = std::make_unique<UnattendedPasswordPrompt>(EnvironmentText(kSaPasswordVariable));
+    }
     CreateControls();
     ShowPage(tsSystem);
     ListBoxView systemList(Item(ID_lbSysAnalysProgress));
     FillProgressList(systemList, SystemStepCaptions());
-    const std::string name = ReportFileName();
+    const std::string& name = reportPath_;
     if (!writer_->Drain(kStartupFilesBoundMs)) {
       throw std::runtime_error("Cannot create file " + name + ": its folder did not answer within " +
                                BoundText(kStartupFilesBoundMs));
@@ -145,7 +175,7 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin) : skin_(skin
     ReportWriter = std::make_unique<TTavXMLLogProvider>(QueuedReportFile(opened->report, *writer_), name);
     OnlineClient = std::make_unique<TLMROLCSClient>();
     WriteFindings();
-    crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter, hwnd_);
+    crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter, hwnd_, !options_.automatic);
     SetTimer(hwnd_, kStallTimer, kStallTimerMs, nullptr);
   } catch (...) {
     // This object is about to be freed: its window must go first, or the
@@ -159,11 +189,11 @@ TfmMain::~TfmMain() {
   const bool written = CloseFiles();
   // A call or a write still stuck past its bound (a driver, a folder) must
   // neither keep the program from ending nor run into what the exit frees.
-  if (!written || AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
+  if (!written || AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), exitCode_);
   // The product connection ends on a worker; the exit waits for none of it.
   if (values_.ProductConnection) {
     StartUnwaited([c = std::shared_ptr<DbConnection>(std::move(values_.ProductConnection))] {});
-    if (AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), 0);
+    if (AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), exitCode_);
   }
   OnlineClient.reset();
   ReleaseWindow();
@@ -192,6 +222,7 @@ void TfmMain::ReleaseWindow() {
 void TfmMain::Show(int showCommand) {
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
+  if (options_.automatic) PostMessageW(hwnd_, kUnattendedStepMessage, 0, 0);
 }
 
 HWND TfmMain::Add(Page page, const wchar_t* cls, const char* utf8Text, DWORD style, int x, int y, int w, int h,
@@ -312,7 +343,10 @@ bool TfmMain::RunGuarded(const std::function<void()>& stage, StageStatus& status
   status.error = outcome.completed ? std::string() : Cp1251ToUtf8(outcome.message);
   WriteFindings();
   RestoreControlTree(window);
-  if (!outcome.completed) MessageBoxW(hwnd_, Wide(outcome.message).c_str(), L"LMRTSWizard", MB_OK | MB_ICONERROR);
+  // Without a person the error is told by the findings alone, as the stage's error.
+  if (!outcome.completed && !options_.automatic) {
+    MessageBoxW(hwnd_, Wide(outcome.message).c_str(), L"LMRTSWizard", MB_OK | MB_ICONERROR);
+  }
   return outcome.completed;
 }
 
@@ -339,11 +373,13 @@ void TfmMain::WriteFindings() {
 }
 
 void TfmMain::NoticeStalledWrites() {
-  if (stallNoticed_ || writer_->BusyForMs() < kWriteStallNoticeMs) return;
+  // Without a person nobody reads the notice: the files are written when the folder answers.
+  if (options_.automatic || stallNoticed_ || writer_->BusyForMs() < kWriteStallNoticeMs) return;
   stallNoticed_ = true;
-  wchar_t folder[MAX_PATH * 2] = {0};
-  GetCurrentDirectoryW(MAX_PATH * 2, folder);
-  const std::wstring text = L"The folder " + std::wstring(folder) + L" has not taken the wizard's writes for " +
+  wchar_t current[MAX_PATH * 2] = {0};
+  if (options_.outFolder.empty()) GetCurrentDirectoryW(MAX_PATH * 2, current);
+  const std::wstring folder = options_.outFolder.empty() ? std::wstring(current) : WidePath(options_.outFolder);
+  const std::wstring text = L"The folder " + folder + L" has not taken the wizard's writes for " +
                             Wide(BoundText(kWriteStallNoticeMs)) +
                             L".\nThe wizard goes on; the report and the findings are written when the folder "
                             L"answers again.";
@@ -411,11 +447,15 @@ void TfmMain::RunPage(const PageEntry& entry) {
   if (entry.status(Facts).state != StageState::NotRun) ShowFindingsSummary();
 }
 
+// Without a person no box shows: what a stage shows in one (a refused online
+// check, a processor without CPUID) its findings hold too.
 void TfmMain::Warn(const std::string& text, const std::string& caption) {
+  if (options_.automatic) return;
   MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void TfmMain::ShowError(const std::string& text, const std::string& caption) {
+  if (options_.automatic) return;
   MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
@@ -423,7 +463,41 @@ std::string TfmMain::ServerFolder() { return FolderText(Item(ID_edtLMRDestServer
 
 std::string TfmMain::ClientFolder() { return FolderText(Item(ID_edtLMRDestClient)); }
 
-PasswordPrompt& TfmMain::SaPrompt() { return *saPrompt_; }
+PasswordPrompt& TfmMain::SaPrompt() {
+  if (unattendedPrompt_) return *unattendedPrompt_;
+  return *saPrompt_;
+}
+
+void TfmMain::UnattendedStep() {
+  const std::vector<PageEntry>& pages = StagePages();
+  const auto entry =
+      std::find_if(pages.begin(), pages.end(), [this](const PageEntry& e) { return e.page == activePage_; });
+  if (entry == pages.end()) return;
+  if (entry->page == tsLumaroInstall) {
+    SetWindowTextW(Item(ID_edtLMRDestServer), WidePath(options_.serverFolder).c_str());
+    SetWindowTextW(Item(ID_edtLMRDestClient), WidePath(options_.clientFolder).c_str());
+  }
+  RunPage(*entry);
+  if (entry->status(Facts).state == StageState::Done && entry->nextPage >= 0) {
+    PostMessageW(hwnd_, kUnattendedStepMessage, 0, 0);
+  } else {
+    FinishUnattended();
+  }
+}
+
+void TfmMain::FinishUnattended() {
+  WindowControl window(hwnd_);
+  DisableControlTree(window);
+  const bool closed = CloseFiles();
+  // The findings file is read on the files' thread too, under the same bound.
+  auto json = std::make_shared<std::optional<std::string>>();
+  writer_->Post([json, findings = findings_] { *json = findings->ReadWritten(); });
+  const bool read = closed && writer_->Drain(kWriterCloseBoundMs);
+  const RunExit exit = ExitFromFindings(read ? *json : std::optional<std::string>());
+  exitCode_ = exit.code;
+  TellConsole(ExitLine(exit, PathFromWide(SummaryTarget())));
+  DestroyWindow(hwnd_);
+}
 
 void TfmMain::BrowseFolder(int editId) {
   std::wstring title = L"Select folder";
@@ -465,6 +539,9 @@ void TfmMain::DrawButton(const DRAWITEMSTRUCT& item) {
 }
 
 void TfmMain::OnCommand(int id, int code) {
+  // Without buttons the walk presses them itself; a click meanwhile would
+  // start a stage or a dialog behind its back.
+  if (options_.automatic && code == BN_CLICKED) return;
   for (const PageEntry& entry : StagePages()) {
     if (id == entry.startButton) {
       RunPage(entry);
@@ -525,6 +602,9 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (!FolderChecksWin32::IsBoundTimer(wp)) break;
       ApplyFolderAnswer(folderChecks_.BoundPassed(hwnd, wp));
+      return 0;
+    case kUnattendedStepMessage:
+      UnattendedStep();
       return 0;
     case kSummaryNotOpenedMessage:
       ShowSummaryNotOpened();

@@ -16,10 +16,12 @@
 #include "online/lmr_olcs_client.h"
 #include "common/threads/writer_thread.h"
 #include "report/xml_log_provider.h"
+#include "shell/command_line.h"
 #include "shell/crash_guard_win32.h"
 #include "shell/folder_checks_win32.h"
 #include "shell/skin_win32.h"
 #include "shell/control_ids.h"
+#include "shell/unattended_prompt.h"
 #include "stage/stage_context.h"
 #include "stage/step_protocol.h"
 
@@ -27,17 +29,22 @@ namespace lmr {
 
 class TfmMain : private StageWindow {
  public:
-  // Builds the window and creates the report, an earlier one kept as the
-  // previous; throws when the report file cannot be created (or its folder
-  // does not answer within the start-up bound), before anything is shown.
-  TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin);
+  // Builds the window and creates the report (in the current folder, or the
+  // one of /out), an earlier one kept as the previous; throws when the report
+  // file cannot be created (or its folder does not exist or does not answer
+  // within the start-up bound), before anything is shown or touched.
+  TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin, const RunOptions& options = RunOptions());
   // Closes the report and the findings first (their last writes waited for
   // under a bound); a process with calls or writes still stuck is then
   // ended at once, before anything else can wait on them.
   ~TfmMain();
 
   HWND Handle() const { return hwnd_; }
+  // Shows the window; with /auto it then walks the pages by itself.
   void Show(int showCommand);
+  // What the program ends with: 0 for a person's run; for /auto the code
+  // its findings give (run_exit.h), decided when the walk ends.
+  int ExitCode() const { return exitCode_; }
   // The report's name: the program file's name with ".xml" for its extension.
   static std::string ReportFileName();
 
@@ -77,6 +84,13 @@ class TfmMain : private StageWindow {
   void OpenSummary();
   std::wstring SummaryTarget() const;
   void ShowSummaryNotOpened();
+  // /auto: runs the stage of the page shown, as a press of its "Начать"
+  // would, the installation page's folders typed first; then the next page,
+  // until the last one has run or a stage ended by an error.
+  void UnattendedStep();
+  // /auto: closes the files as "Закрыть" does, takes the exit code from the
+  // findings file left, tells it to the console and closes the window.
+  void FinishUnattended();
   // An answer of the folder checks, kept off the button while the busy
   // guard owns it.
   void ApplyFolderAnswer(std::optional<bool> enabled);
@@ -86,6 +100,12 @@ class TfmMain : private StageWindow {
 
 
   const TdtmdlLMRSkinData& skin_;
+  const RunOptions options_;
+  // The report's path (windows-1251), in the folder of /out or the current one.
+  const std::string reportPath_;
+  int exitCode_ = 0;
+  // /auto asks nobody: the empty SA password, then LMRTSWIZARD_SA_PASSWORD.
+  std::unique_ptr<UnattendedPasswordPrompt> unattendedPrompt_;
   // The files' thread: made first, so it outlives everything that posts to it.
   std::unique_ptr<WriterThread> writer_;
   HWND hwnd_ = nullptr;

@@ -15,6 +15,12 @@ std::string ReportFileNameFor(const std::string& programFileName) {
   return out + ".xml";
 }
 
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
+}
+
 std::string PreviousReportFileName(const std::string& reportFileName) {
   const std::string stem = reportFileName.substr(0, reportFileName.size() - 4);  // without ".xml"
   return stem + ".previous.xml";

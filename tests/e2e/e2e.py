@@ -6,6 +6,13 @@ finished report, the findings files beside it (findings_check.py) and their
 page as Chromium renders it. Leaves a screenshot of every page and of the
 findings page (summary.png) in the work folder.
 
+A scenario may run the wizard without buttons ("auto": its command line
+and the exit codes allowed; the code must also be the one its findings
+give): gui_driver then only watches that no window but the main one ever
+shows, and the one line it writes to its standard output is checked. Or it
+gives command lines the wizard must refuse ("refused_lines", and
+"held_report": a /auto run while another wizard holds the report): each
+ends with code 4, shows no window and touches no file of its folder.
 A scenario may stop the wizard by killing its process after the
 installation stage ("kill_after"), and may run it once before in the same folder with the
 engine stand-in in another state ("earlier_run": the scenario's keys that
@@ -64,6 +71,9 @@ ENGINE_KEYS = (r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\MSSQLServer\MSSQLServer",
 PROXY_USER, PROXY_PASSWORD = "wizard", "Pr0xy-s3cret"
 PRODUCT_PASSWORD = "Brevanto"
 PROMPT_EDIT_ID = 101  # the password edit of the SA password prompt
+STAGES = ("system", "engine", "installation", "database", "network")
+CONSOLE_LINE = re.compile(r"LMRTSWizard: exit code (\d): (.*)")
+AUTO_SECONDS = 150  # a run without buttons, from start to its exit
 STANDIN_LIFETIME = "150"  # seconds; a person clicking through gets MANUAL_LIFETIME
 MANUAL_LIFETIME = "3600"
 REPORT, FINDINGS, PAGE, PREVIOUS = "LMRTSWizard.xml", "LMRTSWizard.findings.json", "LMRTSWizard.html", \
@@ -135,6 +145,9 @@ class Run:
         # medium that stalls (tools/stalling_fs) for "report_folder_stalls".
         self.files = self.work
         self.stall_flag = None
+        self.values["install"] = INSTALL
+        self.exit_code = None  # a run without buttons: its code, and the line it wrote
+        self.console = ""
 
     # --- stand-ins ---------------------------------------------------------
 
@@ -183,6 +196,8 @@ class Run:
             for kind, names in database.get("extra_objects", {}).get(db["name"], {}).items():
                 db.setdefault("objects", {}).setdefault(kind, []).extend(names)
             db["attributes"] = [[n, self.fill(v)] for n, v in db.get("attributes", [])]
+        if "faults" in database:
+            fixture["faults"] = database["faults"]
         attributes = database.get("attributes")
         if attributes is not None:
             product = next(db for db in fixture["databases"] if db["name"] == "LumaroSchool")
@@ -418,6 +433,13 @@ class Run:
             self.run_stage("04-database", 410, "installation", database_page)
         if s.get("kill_after") == "installation":
             return False
+        if s.get("database_fails"):
+            # The stage ended in an error: the page stays; the window is closed there.
+            self.drive("05-database-failed", ["wait-window", "click-async 502", "wait-dialog LMRTSWizard",
+                                              "answer-all LMRTSWizard 1", "wait-enabled 502 1", "visible 501 1"],
+                       "database")
+            self.drive("06-closed", ["wait-window", "close", "wait-gone"])
+            return True
         if s.get("database_complete", True):
             database_checks = ["line 501 4 Check SP & FN: Complete"]
         else:
@@ -444,7 +466,136 @@ class Run:
             self.drive("07-closed", ["wait-window", "close", "wait-gone"])
         return True
 
+    def watch_alone(self, step, main_expected, run):
+        """Runs run() (which starts a wizard and waits for its end) while
+        gui_driver watches that no window but the wizard's main one shows."""
+        step = self.step_prefix + step
+        flag, output = self.work / (step + ".flag"), self.work / (step + ".out")
+        if flag.exists():
+            flag.unlink()
+        (self.work / (step + ".cmd")).write_text("alone %s %d\n" % (flag.name, int(main_expected)), encoding="utf-8")
+        with open(output, "wb") as out_file:
+            watcher = subprocess.Popen([self.wine, Path(self.args.driver).name, step + ".cmd"], cwd=self.work,
+                                       env=self.env, stdout=out_file, stderr=subprocess.STDOUT)
+        try:
+            deadline = time.monotonic() + 30
+            while "watching" not in output.read_text(errors="replace"):
+                if watcher.poll() is not None or time.monotonic() > deadline:
+                    raise Failure("gui_driver did not start watching (%s)" % output)
+                time.sleep(0.05)
+            run()
+        finally:
+            flag.write_text("")
+            try:
+                watcher.wait(30)
+            except subprocess.TimeoutExpired:
+                watcher.kill()
+        out = output.read_text(encoding="utf-8", errors="replace")
+        self.failures += ["%s: %s" % (step, l) for l in out.splitlines()
+                          if l.startswith("FAIL") or l.startswith("other window")]
+
+    def run_without_buttons(self, args, cwd, env, step, main_window):
+        """One run of the wizard with these arguments, a main window expected
+        to show (its own, or another wizard's) or not; answers its exit code
+        and what it wrote to its standard output."""
+        console = self.work / (self.step_prefix + step + "-console.txt")
+        program = str(self.work / Path(self.args.exe).name)
+        result = {}
+
+        def run():
+            with open(console, "wb") as out:
+                wizard = subprocess.Popen([self.wine, program, *args], cwd=cwd, env=env, stdout=out,
+                                          stderr=open(self.work / (self.step_prefix + step + "-wine.log"), "w"))
+            try:
+                result["code"] = wizard.wait(AUTO_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.failures.append("%s: the wizard did not end within %d s" % (step, AUTO_SECONDS))
+                subprocess.run([self.wineserver, "-k"], env=self.env, check=False)
+                wizard.wait(10)
+        self.watch_alone(step, main_window, run)
+        return result.get("code"), console.read_text(encoding="utf-8", errors="replace")
+
+    def run_unattended(self, s):
+        auto = s["auto"]
+        args = [self.fill(a) for a in auto["args"]]
+        env = dict(self.env, **{k: self.fill(v) for k, v in auto.get("environment", {}).items()})
+        out = auto.get("out_folder")
+        if out:
+            self.files = self.work / out
+            self.files.mkdir(exist_ok=True)
+        self.exit_code, self.console = self.run_without_buttons(args, self.work, env, "auto", True)
+
+    def check_exit(self, s, doc):
+        """The exit code of a run without buttons: one the scenario allows, the
+        one its findings give, and told on its standard output with the summary."""
+        allowed = s["auto"]["exit_codes"]
+        if self.exit_code not in allowed:
+            self.failures.append("exit code %s, expected one of %s" % (self.exit_code, allowed))
+        if doc is not None:
+            stages_done = all(doc["stages"].get(k) == "done" for k in STAGES)
+            verdicts = {f["verdict"] for f in doc["findings"]}
+            given = 3 if not stages_done else 2 if "error" in verdicts else 1 if "warning" in verdicts else 0
+            if self.exit_code != given:
+                self.failures.append("exit code %s, but the findings give %d" % (self.exit_code, given))
+        lines = [l for l in self.console.splitlines() if l.strip()]
+        match = CONSOLE_LINE.fullmatch(lines[0].strip()) if len(lines) == 1 else None
+        summary = self.files / PAGE
+        if not match or int(match.group(1)) != self.exit_code:
+            self.failures.append("standard output %r, expected one line with exit code %s" % (self.console,
+                                                                                              self.exit_code))
+        elif not match.group(2).endswith("; summary " + self.windows_path(summary)):
+            self.failures.append("the line %r does not name the summary %s" % (lines[0], self.windows_path(summary)))
+
+    def windows_path(self, path):
+        """A host path as the wizard under Wine names it."""
+        code, output = self.wine_tool("winepath", "-w", str(path))
+        return output.strip().splitlines()[-1] if code == 0 and output.strip() else str(path)
+
+    def run_refused(self, s):
+        """Command lines the wizard must refuse before it touches anything: each
+        ends with code 4 and the reason on its standard output, no window shows,
+        and the folder's files (an earlier run's) stay as they were."""
+        folder = self.work / "refused"
+        folder.mkdir()
+        for name, text in ((REPORT, "<earlier/>"), (FINDINGS, "{}"), (PAGE, "<html>earlier</html>")):
+            (folder / name).write_text(text)
+        for n, line in enumerate(s.get("refused_lines", [])):
+            self.refused_run("refused-%d" % n, [self.fill(a) for a in line], folder, None, False)
+        if s.get("held_report"):
+            # A wizard at its window holds the report: a run without buttons started
+            # beside it ends at once, touching nothing of either.
+            first = subprocess.Popen([self.wine, str(self.work / Path(self.args.exe).name)], cwd=folder,
+                                     env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=open(self.work / "held-wine.log", "w"))
+            try:
+                self.drive("held-first-shown", ["wait-window", "visible 201 1"])
+                self.refused_run("refused-held", [self.fill(a) for a in s["auto"]["args"]], folder,
+                                 "Cannot create file " + REPORT, True)
+                self.drive("held-first-closed", ["wait-window", "close", "wait-gone"])
+                first.wait(30)
+            finally:
+                if first.poll() is None:
+                    subprocess.run([self.wineserver, "-k"], env=self.env, check=False)
+                    first.wait(10)
+
+    def refused_run(self, step, args, folder, reason, other_wizard):
+        def snapshot():
+            return {p.name: (p.read_bytes(), p.stat().st_mtime_ns) for p in sorted(folder.iterdir())}
+        before = snapshot()
+        code, console = self.run_without_buttons(args, folder, self.env, step, other_wizard)
+        if code != 4:
+            self.failures.append("%s %s: exit code %s, expected 4" % (step, args, code))
+        lines = [l for l in console.splitlines() if l.strip()]
+        if len(lines) != 1 or not lines[0].startswith("LMRTSWizard: exit code 4: ") or \
+                (reason and reason not in lines[0]):
+            self.failures.append("%s %s: standard output %r" % (step, args, console))
+        if snapshot() != before:
+            self.failures.append("%s %s: the folder's files changed" % (step, args))
+
     def run_wizard(self, s):
+        if s.get("auto"):
+            self.run_unattended(s)
+            return
         program = Path(self.args.exe).name if self.files == self.work else str(self.work / Path(self.args.exe).name)
         wizard = subprocess.Popen([self.wine, program], cwd=self.files, env=self.env,
                                   stdout=subprocess.DEVNULL,
@@ -605,12 +756,41 @@ class Run:
         """One run of the wizard in the work folder and the checks of what it
         left; answers its findings document."""
         self.boxes = {}
+        if s.get("refused_lines") is not None:
+            self.run_refused(s)
+            return None
         self.run_wizard(s)
         if self.args.manual:
             return None
         report = self.check_report(s)
         self.check_boxes(s, report)
-        return self.check_findings(s, previous)
+        doc = self.check_findings(s, previous)
+        if s.get("auto"):
+            self.check_exit(s, doc)
+            self.check_no_secret_anywhere()
+        return doc
+
+    def check_no_secret_anywhere(self):
+        """No password in any file of the folder the run wrote to, nor in what it printed."""
+        texts = [(p.name, p.read_bytes()) for p in self.files.iterdir() if p.is_file()]
+        texts.append(("standard output", self.console.encode("utf-8")))
+        for secret in filter(None, self.secrets()):
+            for name, data in texts:
+                if any(secret.encode(code) in data for code in ("cp1251", "utf-8", "utf-16-le")):
+                    self.failures.append("the password %r appears in %s" % (secret, name))
+
+    def check_sa_logins(self):
+        """With the SA password from the environment: the empty one was refused,
+        then the variable's reached the engine and was taken."""
+        log = (self.work / "database/standin.log").read_text(errors="replace")
+        sa_sessions, sa = set(), []
+        for spid, what in re.findall(r"^\S+ \[(\d+)\] (.*)$", log, re.M):
+            if what.startswith("login user='SA'"):
+                sa_sessions.add(spid)
+            elif spid in sa_sessions and (what.startswith("login ok") or what.startswith("login refused")):
+                sa.append("ok" if what.startswith("login ok") else "refused")
+        if sa[:1] != ["refused"] or "ok" not in sa:
+            self.failures.append("the engine saw no refused SA login followed by one taken: %r" % sa)
 
     def run_earlier(self):
         """The run before the scenario's own in the same folder, with the
@@ -665,6 +845,8 @@ class Run:
                 self.name, max(answers.values(), default=0),
                 ", ".join("%s %d ms" % (step, ms) for step, ms in sorted(answers.items()))))
         self.check_requests()
+        if self.scenario.get("auto", {}).get("environment", {}).get("LMRTSWIZARD_SA_PASSWORD"):
+            self.check_sa_logins()
         for f in self.failures:
             print("FAIL: %s: %s" % (self.name, f))
         print("%s: %s in %.1f s; report and screenshots in %s" % (

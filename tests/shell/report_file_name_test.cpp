@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace lmr {
 namespace {
 
@@ -14,6 +16,19 @@ TEST(ReportFileName, EveryOccurrenceOfTheExtensionGoes) {
       {"Case.exe.EXE", "Case.exe.xml"},  // case-sensitive removal
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ReportFileNameFor(in), out) << in;
+}
+
+TEST(ReportFileName, PathInAFolderHasOneSeparator) {
+  const std::tuple<const char*, const char*> cases[] = {
+      {"", "LMRTSWizard.xml"},
+      {"D:\\r", "D:\\r\\LMRTSWizard.xml"},
+      {"D:\\r\\", "D:\\r\\LMRTSWizard.xml"},
+      {"D:\\", "D:\\LMRTSWizard.xml"},
+      {"\\\\host\\share\\a b", "\\\\host\\share\\a b\\LMRTSWizard.xml"},
+      {"reports/", "reports/LMRTSWizard.xml"},
+  };
+  for (const auto& [folder, path] : cases) EXPECT_EQ(PathInFolder(folder, "LMRTSWizard.xml"), path) << folder;
+  EXPECT_EQ(PreviousReportFileName(PathInFolder("D:\\r", "LMRTSWizard.xml")), "D:\\r\\LMRTSWizard.previous.xml");
 }
 
 }  // namespace

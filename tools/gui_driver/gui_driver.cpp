@@ -39,13 +39,24 @@
 //                                and keeps the longest answer time
 //   ping-stop MAX                ends it, prints "longest answer: N ms over K
 //                                messages"; N must be at most MAX ms
+//   alone FLAG MAIN              for a run without buttons, prints "watching",
+//                                then until the file FLAG exists (180 s):
+//                                every 50 ms, no visible
+//                                top-level window of the wizard's process but
+//                                its main window, and none of any process titled
+//                                "LMRTSWizard" or "Ошибка" (a box, the SA prompt),
+//                                each printed as "other window: CLASS: TITLE";
+//                                the main window must have shown (MAIN 1) or
+//                                never (MAIN 0)
 // Prints each failed check and exits 1 if any failed.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +133,33 @@ std::string Rest(std::istringstream& in) {
   std::getline(in, rest);
   if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
   return rest;
+}
+
+// What "alone" saw: the wizard's process, once its main window showed, and
+// every other window it found.
+struct AloneWatch {
+  DWORD process = 0;
+  HWND main = nullptr;
+  std::vector<HWND> others;
+};
+
+BOOL CALLBACK WatchWindow(HWND w, LPARAM arg) {
+  auto* watch = reinterpret_cast<AloneWatch*>(arg);
+  if (w == watch->main || !IsWindowVisible(w)) return TRUE;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  wchar_t title[256] = {0};
+  GetWindowTextW(w, title, 256);
+  const std::wstring t = title;
+  const bool ours = watch->process != 0 && pid == watch->process;
+  if (!ours && t != L"LMRTSWizard" && t != FromUtf8("Ошибка")) return TRUE;
+  if (std::find(watch->others.begin(), watch->others.end(), w) != watch->others.end()) return TRUE;
+  watch->others.push_back(w);
+  wchar_t cls[64] = {0};
+  GetClassNameW(w, cls, 64);
+  std::printf("other window: %s: %s\n", ToUtf8(cls).c_str(), ToUtf8(t).c_str());
+  std::fflush(stdout);
+  return TRUE;
 }
 
 // The window's answers to WM_NULL, measured from a second thread while the
@@ -256,6 +294,30 @@ int main(int argc, char** argv) {
       in >> want;
       bool got = IsWindowEnabled(g_main) != FALSE;
       Check(got == (want != 0), line, got ? "1" : "0");
+      continue;
+    }
+    if (cmd == "alone") {
+      std::string flag;
+      int wantMain = 0;
+      in >> flag >> wantMain;
+      AloneWatch watch;
+      const std::wstring flagPath = FromUtf8(flag);
+      std::printf("watching\n");
+      std::fflush(stdout);
+      for (int i = 0; i < 3600 && GetFileAttributesW(flagPath.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+        if (!watch.main) {
+          HWND main = FindWindowW(L"TfmMain", L"fmMain");
+          if (main && IsWindowVisible(main)) {
+            watch.main = main;
+            GetWindowThreadProcessId(main, &watch.process);
+          }
+        }
+        EnumWindows(&WatchWindow, reinterpret_cast<LPARAM>(&watch));
+        Sleep(50);
+      }
+      Check(GetFileAttributesW(flagPath.c_str()) != INVALID_FILE_ATTRIBUTES, line, "no flag file");
+      Check((watch.main != nullptr) == (wantMain != 0), line, watch.main ? "the main window showed" : "no main window");
+      Check(watch.others.empty(), line, std::to_string(watch.others.size()) + " other windows");
       continue;
     }
     if (cmd == "answer-all") {
