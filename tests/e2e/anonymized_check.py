@@ -3,7 +3,6 @@ itself (not as the wizard does): the run's names, users and addresses stand
 nowhere in the copy's texts, each one's pseudonym is the same in the three
 files, and the copy's XML keeps the report's elements in their order."""
 
-import html
 import html.parser
 import ipaddress
 import json
@@ -92,6 +91,13 @@ def read_map(folder):
     return lines[0], entries
 
 
+PAGE_FINDING = re.compile(rb'data-id="([^"]*)" data-verdict="([^"]*)"')
+
+
+def verdicts(doc):
+    return [(f["id"], f["verdict"]) for f in doc["findings"]] + [("counts", doc["counts"])]
+
+
 def element_order(data):
     return [e.tag for e in report_tree(data).iter()]
 
@@ -128,9 +134,10 @@ def check(folder, extra_users=()):
         problems.append("%s is not well-formed: %s" % (COPIES[REPORT], lint.stderr.strip()))
     elif element_order(copies[REPORT]) != element_order(originals[REPORT]):
         problems.append("%s does not keep the report's elements in their order" % COPIES[REPORT])
-    for name in (FINDINGS, PAGE):
-        if html.unescape(copies[name].decode("utf-8")).count("LMRTSWizard") == 0:
-            problems.append("%s lost the product's own names" % COPIES[name])
+    if verdicts(json.loads(copies[FINDINGS])) != verdicts(json.loads(originals[FINDINGS])):
+        problems.append("%s does not keep the findings and their verdicts" % COPIES[FINDINGS])
+    if PAGE_FINDING.findall(copies[PAGE]) != PAGE_FINDING.findall(originals[PAGE]):
+        problems.append("%s does not keep the findings and their verdicts" % COPIES[PAGE])
     return problems
 
 
