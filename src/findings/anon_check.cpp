@@ -15,7 +15,7 @@ const TextForm kEveryForm[] = {
     {ByteEncoding::Utf8, Escapes::Entities},   {ByteEncoding::Utf8, Escapes::Json},
 };
 
-bool NameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool NameStart(unsigned char c) { return IsAsciiLetter(c) || c == '_' || c >= 0x80; }
 bool NameChar(unsigned char c) { return NameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
 
 bool ValidReference(std::string_view ref) {

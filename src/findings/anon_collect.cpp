@@ -139,8 +139,8 @@ class Collector {
       while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
       std::string word = text.substr(i, end - i);
       while (!word.empty() && word.back() == '.') word.pop_back();
-      const bool alone = (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) &&
-                         (end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end])));
+      const bool alone = (i == 0 || !IsAsciiLetterOrDigit(static_cast<unsigned char>(text[i - 1]))) &&
+                         (end == text.size() || !IsAsciiLetterOrDigit(static_cast<unsigned char>(text[end])));
       if (alone) AddAddress(word);
       i = end;
     }

@@ -95,7 +95,7 @@ char32_t ReadJsonEscape(std::string_view s, std::size_t i, std::size_t end, std:
 }
 
 bool IsWordChar(char32_t cp) {
-  if (cp < 0x80) return std::isalnum(static_cast<int>(cp)) || cp == '_' || cp == '-';
+  if (cp < 0x80) return IsAsciiLetterOrDigit(cp) || cp == '_' || cp == '-';
   if (cp == kInvalid || (cp >= 0xA0 && cp <= 0xBF) || cp == 0xD7 || cp == 0xF7) return false;
   return !(cp >= 0x2000 && cp <= 0x206F);
 }
@@ -155,6 +155,10 @@ std::vector<ByteSpan> MarkupRegions(std::string_view s, bool attributes) {
 }
 
 }  // namespace
+
+bool IsAsciiLetter(char32_t cp) { return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'); }
+
+bool IsAsciiLetterOrDigit(char32_t cp) { return IsAsciiLetter(cp) || (cp >= '0' && cp <= '9'); }
 
 TextForm WrittenForm(FileShape shape) {
   switch (shape) {

@@ -44,6 +44,11 @@ std::vector<ByteSpan> ValueRegions(std::string_view bytes, FileShape shape);
 // The characters of one region; a run of blanks is one character.
 std::vector<DecodedChar> DecodeRegion(std::string_view bytes, ByteSpan region, TextForm form);
 
+// A Latin letter or a digit; the C library's classes are not used, since
+// the oldest Windows runtime the wizard runs on lacks some of them.
+bool IsAsciiLetter(char32_t cp);
+bool IsAsciiLetterOrDigit(char32_t cp);
+
 // A value (UTF-8) as it is looked for: small letters, runs of blanks as one.
 std::u32string Needle(std::string_view utf8);
 
