@@ -46,6 +46,7 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, str(HERE))
+import anonymized_check  # noqa: E402
 import findings_check  # noqa: E402
 import report_check  # noqa: E402
 
@@ -456,6 +457,11 @@ class Run:
             self.run_stage("06-finished", 602, "network", [
                 "wait-visible 603 1", "line 601 2 Lumaro Network Options: Complete", "enabled 602 0",
                 "text 603 Закрыть"])
+            if s.get("anonymized_copy"):
+                # Made on the wizard's writer thread; the button is back once it is kept.
+                self.drive("06-anonymized-copy", ["wait-window", "visible 606 1", "text 606 Обезличенная копия",
+                                                  "click 606", "wait-enabled 606 1",
+                                                  "text 607 Записана: LMRTSWizard.anon.*"])
             self.drive("07-closed", ["wait-window", "click 603", "wait-gone"])
         else:
             # The stage ended in an error: the page stays, "Закрыть" is not offered.
@@ -764,6 +770,9 @@ class Run:
             return None
         report = self.check_report(s)
         self.check_boxes(s, report)
+        if s.get("anonymized_copy"):
+            users = [PROXY_USER] if s.get("proxy") else []
+            self.failures += ["anonymized copy: " + p for p in anonymized_check.check(self.files, users)]
         doc = self.check_findings(s, previous)
         if s.get("auto"):
             self.check_exit(s, doc)
@@ -799,7 +808,7 @@ class Run:
         self.env["LMR_STANDIN_STATE"] = str(s["engine_state"])
         self.step_prefix = "earlier-"
         doc = self.run_and_check(s, None)
-        for name in (REPORT, FINDINGS, PAGE):
+        for name in (REPORT, FINDINGS, PAGE, anonymized_check.COPIES[REPORT], anonymized_check.MAP):
             if (self.files / name).exists():
                 shutil.copy(self.files / name, self.work / ("earlier-" + name))
         self.env["LMR_STANDIN_STATE"] = str(self.scenario["engine"]["state"])
@@ -815,6 +824,16 @@ class Run:
             self.failures.append("%s is not the earlier run's findings file" % PREVIOUS)
         if earlier is None:
             self.failures.append("the earlier run left no findings to compare with")
+
+    def check_later_copy(self):
+        """The copy of the second run in the folder against the first's."""
+        earlier_map = self.work / ("earlier-" + anonymized_check.MAP)
+        earlier_copy = self.work / ("earlier-" + anonymized_check.COPIES[REPORT])
+        if not earlier_map.exists() or not earlier_copy.exists():
+            self.failures.append("the earlier run left no anonymized copy")
+            return
+        self.failures += ["anonymized copies of two runs: " + p for p in anonymized_check.check_later_run(
+            earlier_map.read_text(encoding="utf-8-sig"), self.files, earlier_copy.read_bytes())]
 
     # --- the whole run ----------------------------------------------------------
 
@@ -834,6 +853,8 @@ class Run:
             self.run_and_check(self.scenario, earlier)
             if twice:
                 self.check_previous_file(earlier)
+                if self.scenario.get("anonymized_copy"):
+                    self.check_later_copy()
         finally:
             self.stop_standins()
         if self.args.manual:
