@@ -115,4 +115,16 @@ std::string AnonCopyResultText(const AnonCopyResult& result) {
   return "Обезличенная копия не сделана: " + result.error + "\nThe anonymized copy was not made.";
 }
 
+std::string AnonCopyConsoleLine(const AnonCopyResult& result) {
+  switch (result.outcome) {
+    case AnonCopyResult::Outcome::Made:
+      return std::string("LMRTSWizard: anonymized copy made (") + kAnonReportName + "); do not send " + kAnonMapName;
+    case AnonCopyResult::Outcome::Refused:
+      return "LMRTSWizard: anonymized copy deleted: it still held a " + std::string(AnonKindName(*result.leaked).en);
+    case AnonCopyResult::Outcome::Failed:
+      break;
+  }
+  return "LMRTSWizard: anonymized copy not made: " + result.error;
+}
+
 }  // namespace lmr

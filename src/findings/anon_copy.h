@@ -40,5 +40,8 @@ AnonCopyResult MakeAnonymizedCopy(const std::string& folder, std::string_view re
 
 // What the window says of it, Russian then English.
 std::string AnonCopyResultText(const AnonCopyResult& result);
+// The one line a run without buttons writes to its console, in English:
+// "LMRTSWizard: anonymized copy made", "... deleted: it still held a user name".
+std::string AnonCopyConsoleLine(const AnonCopyResult& result);
 
 }  // namespace lmr

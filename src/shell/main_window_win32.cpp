@@ -430,15 +430,19 @@ void TfmMain::ShowSummaryNotOpened() {
 void TfmMain::MakeAnonymizedCopyLater() {
   EnableWindow(Item(ID_btnAnonCopy), FALSE);
   SetWindowTextW(Item(ID_lblAnonCopy), W("Копия делается...").c_str());
-  // The report lies in the current folder, its findings beside it.
-  writer_->Post([hwnd = hwnd_, bytes = reportBytes_, done = anonCopy_] {
-    AnonCopyResult result = MakeAnonymizedCopy("", bytes->Copy());
+  writer_->Post([hwnd = hwnd_, folder = FilesFolder(), bytes = reportBytes_, done = anonCopy_] {
+    AnonCopyResult result = MakeAnonymizedCopy(folder, bytes->Copy());
     {
       std::lock_guard<std::mutex> guard(done->lock);
       done->result = std::move(result);
     }
     PostMessageW(hwnd, kAnonCopyDoneMessage, 0, 0);
   });
+}
+
+std::string TfmMain::FilesFolder() const {
+  // The report lies in the current folder or in /out's, its findings beside it.
+  return options_.outFolder.empty() ? std::string() : PathInFolder(options_.outFolder, "");
 }
 
 void TfmMain::ShowAnonymizedCopyResult() {
@@ -538,6 +542,13 @@ void TfmMain::FinishUnattended() {
   const RunExit exit = ExitFromFindings(read ? *json : std::optional<std::string>());
   exitCode_ = exit.code;
   TellConsole(ExitLine(exit, PathFromWide(SummaryTarget())));
+  if (options_.anonymize && closed) {
+    // The files are closed: the copy is made from the folder alone.
+    auto copy = std::make_shared<AnonCopyResult>();
+    writer_->Post([copy, folder = FilesFolder()] { *copy = MakeAnonymizedCopy(folder); });
+    if (!writer_->Drain(kWriterCloseBoundMs)) copy->error = "the folder did not answer within " + BoundText(kWriterCloseBoundMs);
+    TellConsole(AnonCopyConsoleLine(*copy));
+  }
   DestroyWindow(hwnd_);
 }
 

@@ -97,6 +97,9 @@ class TfmMain : private StageWindow {
   // and findings write queued before it; the window hears back by message.
   void MakeAnonymizedCopyLater();
   void ShowAnonymizedCopyResult();
+  // Where the report and its files are: "" for the current folder, else
+  // /out's folder ending in a separator.
+  std::string FilesFolder() const;
   // An answer of the folder checks, kept off the button while the busy
   // guard owns it.
   void ApplyFolderAnswer(std::optional<bool> enabled);

@@ -307,6 +307,9 @@ TEST(AnonCopy, AValueLeftInAFormTheAnonymizerDoesNotKnowDeletesTheCopy) {
   EXPECT_NE(text.find("имя компьютера"), std::string::npos);
   EXPECT_NE(text.find("computer name"), std::string::npos);
   EXPECT_EQ(text.find(kComputer), std::string::npos);
+  const std::string console = AnonCopyConsoleLine(refused);
+  EXPECT_NE(console.find("deleted: it still held a computer name"), std::string::npos) << console;
+  EXPECT_EQ(console.find(kComputer), std::string::npos);
   EXPECT_EQ(run.folder.Names(), (std::vector<std::string>{"LMRTSWizard.anon-map.txt", "LMRTSWizard.findings.json",
                                                           "LMRTSWizard.html", "LMRTSWizard.xml"}));
 }
@@ -323,6 +326,7 @@ TEST(AnonCopy, FailsClearlyAndLeavesNoCopy) {
   EXPECT_EQ(missing.outcome, AnonCopyResult::Outcome::Failed);
   EXPECT_NE(missing.error.find("LMRTSWizard.xml"), std::string::npos) << missing.error;
   EXPECT_NE(AnonCopyResultText(missing).find(missing.error), std::string::npos);
+  EXPECT_EQ(AnonCopyConsoleLine(missing), "LMRTSWizard: anonymized copy not made: " + missing.error);
   EXPECT_TRUE(empty.Names().empty());
 }
 
