@@ -182,6 +182,7 @@ TEST(AnonCheck, FindsAValueInEveryFormTheFilesUse) {
   map.PseudonymFor(AnonKind::Computer, "Школа-7");
   map.PseudonymFor(AnonKind::User, "o'brien&co");
   map.PseudonymFor(AnonKind::Address, "10.20.30.40");
+  map.PseudonymFor(AnonKind::User, "Ivan  Petrov");
   const struct {
     const char* form;
     AnonSources files;
@@ -194,6 +195,7 @@ TEST(AnonCheck, FindsAValueInEveryFormTheFilesUse) {
       {"JSON escapes", {"", "{\"r\": \"\\u0428\\u043A\\u043e\\u043b\\u0430-7\"}", ""}, true},
       {"JSON escape of a Latin letter", {"", "{\"r\": \"\\u0031\\u0030.20.30.40\"}", ""}, true},
       {"XML references", {"<r><a>o'brien&#0038;co</a></r>", "", ""}, true},
+      {"XML's blanks, two written as one", {"<r><a>IVAN PETROV</a></r>", "", ""}, true},
       {"HTML named reference", {"", "", "<p>O&#39;Brien&amp;Co</p>"}, true},
       {"HTML numeric references", {"", "", "<p>&#1064;&#x43a;ола-7</p>"}, true},
       {"HTML attribute value", {"", "", "<p title=\"10.20.30.40\">x</p>"}, true},
