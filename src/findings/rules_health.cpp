@@ -331,6 +331,7 @@ Outcome SizeOutcome(const RunFacts& r, const DatabaseHealthFacts& h) {
 
 std::string AgeText(const std::optional<std::int64_t>& hours, const std::string& last) {
   if (!hours) return "never";
+  if (*hours < 48) return last + " (" + std::to_string(*hours) + " hours ago)";
   return last + " (" + std::to_string(*hours / 24) + " days ago)";
 }
 

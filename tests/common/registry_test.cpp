@@ -36,7 +36,7 @@ TEST(RegistryReader, ReadsTypedValuesOfAnImportedKey) {
   EXPECT_FALSE(key.HasValue("Missing"));
 }
 
-// Lists of strings in both .reg forms, and the names of a key's values as
+// Lists of strings under both .reg headers, and the names of a key's values as
 // stored (the firewall's rules are found by listing them).
 TEST(RegistryReader, ReadsListsOfStringsAndNamesTheValues) {
   TMemoryRegistry registry;
@@ -44,8 +44,8 @@ TEST(RegistryReader, ReadsListsOfStringsAndNamesTheValues) {
       "Windows Registry Editor Version 5.00\r\n"
       "\r\n"
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Thing]\r\n"
-      "\"Protocols\"=hex(7):74,00,63,00,70,00,00,00,6e,00,70,00,00,00,\\\r\n"
-      "  1a,04,00,00,00,00\r\n"
+      "\"Protocols\"=hex(7):74,63,70,00,6e,70,00,\\\r\n"
+      "  ca,00,00\r\n"
       "\"None\"=hex(7):00,00\r\n"
       "\"Rule {1}\"=\"v2.10|Action=Allow|\"\r\n");
   registry.Import(
@@ -53,7 +53,7 @@ TEST(RegistryReader, ReadsListsOfStringsAndNamesTheValues) {
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Old]\r\n"
       "\"List\"=hex(7):74,63,70,00,ca,00,00\r\n");
   TRegistryReader key(registry, kKey);
-  EXPECT_EQ(key.ReadStrings("Protocols"), (std::vector<std::string>{"tcp", "np", "\xCA"}));  // U+041A, К
+  EXPECT_EQ(key.ReadStrings("Protocols"), (std::vector<std::string>{"tcp", "np", "\xCA"}));  // К in windows-1251
   EXPECT_TRUE(key.ReadStrings("None").empty());
   EXPECT_THROW(key.ReadStrings("Rule {1}"), std::runtime_error);
   EXPECT_EQ(TRegistryReader(registry, "SOFTWARE\\Vendor\\Old").ReadStrings("List"),

@@ -284,9 +284,10 @@ class Run:
                       '"DefaultCollationName"="%s"' % engine["collation"], "",
                       "[%s]" % ENGINE_KEYS[1], '"Start"=dword:%08x' % engine["start"], "",
                       "[%s]" % ENGINE_KEYS[2], '"SQLPath"="%s"' % SQL_PATH.replace("\\", "\\\\"), "",
-                      # Its network libraries as setup leaves them: TCP/IP (port 1433) and named pipes.
+                      # Its network libraries as setup leaves them: TCP/IP (port 1433) and named pipes
+                      # (the hex(7) of a text that is not UTF-16 holds single-byte characters).
                       "[%s\\SuperSocketNetLib]" % ENGINE_KEYS[0],
-                      '"ProtocolList"=hex(7):74,00,63,00,70,00,00,00,6e,00,70,00,00,00,00,00', "",
+                      '"ProtocolList"=hex(7):74,63,70,00,6e,70,00,00', "",
                       "[%s\\SuperSocketNetLib\\Tcp]" % ENGINE_KEYS[0], '"TcpPort"="1433"', ""]
         else:
             self.env.pop("LMR_STANDIN_STATE", None)

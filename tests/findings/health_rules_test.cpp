@@ -137,12 +137,16 @@ const HealthCase kCases[] = {
     {"db.size.LumaroSchool", Verdict::Info, "data 500 MiB; log 15 MiB", nullptr,
      [](RunFacts& r) { r.database.facts.version.reset(); }},
     // db.backup.<name>
-    {"db.backup.LumaroSchool", Verdict::Ok, "full: 2026-12-12 03:00 (0 days ago); log: never", nullptr,
+    {"db.backup.LumaroSchool", Verdict::Ok, "full: 2026-12-12 03:00 (20 hours ago); log: never", nullptr,
      [](RunFacts&) {}},
     {"db.backup.LumaroSchool", Verdict::Error, "msdb records no full backup", "osql -E -Q \"BACKUP DATABASE [LumaroSchool]",
      [](RunFacts& r) { School(r).backups->value->fullAgeHours.reset(); }},
-    {"db.backup.LumaroSchool", Verdict::Error, "no full backup in 30 days", "Enterprise Manager",
+    {"db.backup.LumaroSchool", Verdict::Error, "(31 days ago)", "Enterprise Manager",
      [](RunFacts& r) { School(r).backups->value->fullAgeHours = 31 * 24; }},
+    {"db.backup.LumaroSchool", Verdict::Error, "no full backup in 30 days", "Enterprise Manager",
+     [](RunFacts& r) { School(r).backups->value->fullAgeHours = 30 * 24; }},
+    {"db.backup.LumaroSchool", Verdict::Warning, "(7 days ago)", "Enterprise Manager",
+     [](RunFacts& r) { School(r).backups->value->fullAgeHours = 7 * 24; }},
     {"db.backup.LumaroSchool", Verdict::Warning, "no full backup in 7 days", "sqlcmd -E -Q",
      [](RunFacts& r) {
        Version(r, "11.0.7001.0", "SP4", "Express Edition");

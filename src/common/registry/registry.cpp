@@ -44,32 +44,22 @@ std::string Unquote(const std::string& line, size_t start, size_t& end) {
   throw std::runtime_error("Unterminated string in registry text: " + line);
 }
 
-// The strings of a hex(7): value's bytes: UTF-16LE in a version 5 file,
-// single bytes in REGEDIT4; each ends with a zero, the list with another.
-std::vector<std::string> MultiStrings(const std::vector<unsigned char>& bytes, bool utf16) {
+// The strings of a hex(7): value's bytes, each ending with a zero, the list
+// with another. The text is read as bytes, not UTF-16, so they are
+// windows-1251 characters, as Wine's reg import reads such a file.
+std::vector<std::string> MultiStrings(const std::vector<unsigned char>& bytes) {
   std::vector<std::string> items;
-  std::string utf8;
-  const std::size_t unit = utf16 ? 2 : 1;
-  for (std::size_t i = 0; i + unit <= bytes.size(); i += unit) {
-    const unsigned code = utf16 ? bytes[i] | (bytes[i + 1] << 8) : bytes[i];
-    if (code == 0) {
-      if (utf8.empty()) break;
-      items.push_back(utf16 ? Utf8To1251(utf8) : utf8);
-      utf8.clear();
-    } else if (!utf16) {
-      utf8 += static_cast<char>(code);
-    } else if (code < 0x80) {
-      utf8 += static_cast<char>(code);
-    } else if (code < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (code >> 6));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (code >> 12));
-      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+  std::string item;
+  for (unsigned char byte : bytes) {
+    if (byte != 0) {
+      item += static_cast<char>(byte);
+      continue;
     }
+    if (item.empty()) break;
+    items.push_back(item);
+    item.clear();
   }
-  if (!utf8.empty()) items.push_back(utf16 ? Utf8To1251(utf8) : utf8);
+  if (!item.empty()) items.push_back(item);
   return items;
 }
 
@@ -172,14 +162,12 @@ void TMemoryRegistry::Import(const std::string& regText) {
   std::istringstream in(regText);
   std::string line;
   std::string key;
-  bool version5 = false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line == "Windows Registry Editor Version 5.00") {
-      version5 = true;
+    if (line.empty() || line[0] == ';' || line == "REGEDIT4" ||
+        line == "Windows Registry Editor Version 5.00") {
       continue;
     }
-    if (line.empty() || line[0] == ';' || line == "REGEDIT4") continue;
     if (line[0] == '[') {
       if (line.compare(0, prefix.size(), prefix) != 0 || line.back() != ']') {
         throw std::runtime_error("Registry text names no key under " + std::string(kRootName) + ": " + line);
@@ -205,7 +193,7 @@ void TMemoryRegistry::Import(const std::string& regText) {
         hex += rest;
       }
       if (data.compare(0, 7, "hex(7):") == 0) {
-        SetStrings(key, name, MultiStrings(HexBytes(hex.substr(7), line), version5));
+        SetStrings(key, name, MultiStrings(HexBytes(hex.substr(7), line)));
       } else {
         SetOther(key, name);
       }

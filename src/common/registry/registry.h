@@ -82,7 +82,7 @@ class TMemoryRegistry : public TRegistry {
   // Adds the keys and values of a .reg file's text (REGEDIT4 form, keys
   // under HKEY_LOCAL_MACHINE): "name"="text", "name"=dword:hex, and any
   // hex form as a value of another type, but hex(7): as a list of strings
-  // (UTF-16 in a version 5 file, windows-1251 in REGEDIT4). Raises std::runtime_error on a
+  // of windows-1251 bytes (the text is bytes, not UTF-16). Raises std::runtime_error on a
   // line it cannot read.
   void Import(const std::string& regText);
 
