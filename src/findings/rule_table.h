@@ -18,6 +18,8 @@ struct Outcome {
   std::string observed;
   std::string reason;
   std::string subject;  // appended to the rule's id prefix; stands for "%s" in its texts
+  LocalizedText remedy;  // the remedy for the cause found, in place of the rule's; empty: the rule's
+  std::string route;     // the way to a database server a failed connection took, for the page
 };
 using Outcomes = std::vector<Outcome>;
 

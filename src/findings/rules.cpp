@@ -7,13 +7,13 @@
 namespace lmr {
 namespace rules {
 
-Outcome Passed(std::string observed) { return {Verdict::Ok, std::move(observed), "", ""}; }
-Outcome Informed(std::string observed) { return {Verdict::Info, std::move(observed), "", ""}; }
+Outcome Passed(std::string observed) { return {Verdict::Ok, std::move(observed), "", "", {}, ""}; }
+Outcome Informed(std::string observed) { return {Verdict::Info, std::move(observed), "", "", {}, ""}; }
 Outcome Failed(Verdict verdict, std::string observed, std::string reason) {
-  return {verdict, std::move(observed), std::move(reason), ""};
+  return {verdict, std::move(observed), std::move(reason), "", {}, ""};
 }
 Outcome Skipped(std::string reason, std::string observed) {
-  return {Verdict::NotChecked, std::move(observed), std::move(reason), ""};
+  return {Verdict::NotChecked, std::move(observed), std::move(reason), "", {}, ""};
 }
 Outcomes One(Outcome outcome) { return {std::move(outcome)}; }
 
@@ -92,7 +92,8 @@ std::vector<Finding> EvaluateFindings(const RunFacts& run) {
         f.title = WithSubject(rule.title, o.subject);
         f.observed = std::move(o.observed);
         f.reason = std::move(o.reason);
-        f.remedy = WithSubject(RemedyFor(rule, o.verdict), o.subject);
+        f.remedy = WithSubject(o.remedy.en.empty() ? RemedyFor(rule, o.verdict) : o.remedy, o.subject);
+        f.route = std::move(o.route);
         findings.push_back(std::move(f));
       }
     }

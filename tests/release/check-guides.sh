@@ -25,6 +25,15 @@ driveWarning=$(threshold kDriveFreeWarningMiB system)
 drivePercent=$(threshold kDriveFreeWarningPercent system)
 contentWarning=$(threshold kContentDriveFreeWarningMiB install)
 shown=$(threshold kMissingObjectsShown database)
+seconds() {  # NAME: the bound in whole seconds, from src/common/bounds.h
+  local n
+  n=$(sed -n "s/.*constexpr .* $1 = \([0-9]*\);.*/\1/p" "$root/src/common/bounds.h")
+  [ -n "$n" ] || fail "no $1 in src/common/bounds.h"
+  echo "$(( ${n:-0} / 1000 ))"
+}
+browser=$(seconds kSqlBrowserAnswerBoundMs)
+connect=$(seconds kSqlServerConnectBoundMs)
+prelogin=$(seconds kSqlPreloginAnswerBoundMs)
 check() {  # GUIDE: the section header, then texts it must hold, "!" before texts it must not
   local guide="$root/docs/$1"; shift
   local text
@@ -44,7 +53,11 @@ check support-guide.en.txt "Deliberate behaviours ---" "127.0.0.1 at that port w
   "!could be started" "!ran without administrator rights" \
   "Finding ids and verdicts ---" "error below $(size "$driveError" GiB MiB) free" \
   "warning below $(size "$driveWarning" GiB MiB) free or below ${drivePercent} % of the drive free" \
-  "warning when its drive has below $(size "$contentWarning" GiB MiB) free" "first ${shown} names"
+  "warning when its drive has below $(size "$contentWarning" GiB MiB) free" "first ${shown} names" \
+  "db.reach.<server>" "UDP 1434 (bound ${browser} s)" "TCP connect (bound ${connect} s)" \
+  "PRELOGIN without a login (bound ${prelogin} s)" "(18456)" "(18452)" "(18470)" "4060" \
+  "SQL Server Browser ${browser} s, database server connect ${connect} s, PRELOGIN ${prelogin} s" \
+  "see db.connect.<name>"
 check support-guide.ru.txt "Намеренное поведение ---" "За ${bound}с никто не принял подключение" \
   "не входит в группу «Администраторы»" "членство, а не повышенные права" \
   "Порты по слушателю" "Память больше 4 ГиБ" "Имена элементов исправляются" "Управляющие символы заменяются" \
@@ -52,6 +65,10 @@ check support-guide.ru.txt "Намеренное поведение ---" "За $
   "проверка порта ${bound}с" "!удалось начать" "!запущен без прав администратора" \
   "Коды проверок и вердикты ---" "ошибка, если свободно меньше $(size "$driveError" ГиБ МиБ)" \
   "предупреждение, если свободно меньше $(size "$driveWarning" ГиБ МиБ) или меньше ${drivePercent} % диска" \
-  "предупреждение, если на её диске свободно меньше $(size "$contentWarning" ГиБ МиБ)" "первые ${shown} имён"
+  "предупреждение, если на её диске свободно меньше $(size "$contentWarning" ГиБ МиБ)" "первые ${shown} имён" \
+  "db.reach.<сервер>" "UDP 1434 (не дольше ${browser} с)" "подключение TCP (не дольше ${connect} с)" \
+  "PRELOGIN без входа (не дольше ${prelogin} с)" "(18456)" "(18452)" "(18470)" "4060" \
+  "SQL Server Browser ${browser} с, подключение к серверу баз данных ${connect} с, PRELOGIN ${prelogin} с" \
+  "see db.connect.<имя>"
 [ $failed = 0 ] && echo "ok: the guides agree with the code"
 exit $failed
