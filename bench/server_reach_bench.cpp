@@ -92,11 +92,11 @@ int Main() {
   CheckOutcome opened{true, ""};
   constexpr int kClassified = 1000000;
   const auto start = Clock::now();
-  int unreached = 0;
-  for (int n = 0; n < kClassified; ++n) unreached += LoginCauseOf(opened) == LoginCause::Unreached;
+  volatile int unreached = 0;  // kept, so the loop is not optimized away
+  for (int n = 0; n < kClassified; ++n) unreached = unreached + (LoginCauseOf(opened) == LoginCause::Unreached);
   const double classifyNs = MsSince(start) * 1e6 / kClassified;
-  std::printf("healthy stage    %9.1f ms a run (%d runs), %d probes; classifying an outcome %.1f ns%s\n",
-              stageMs / kStageRuns, kStageRuns, probes, classifyNs, unreached ? "" : "");
+  std::printf("healthy stage    %9.1f ms a run (%d runs), %d probes; classifying an outcome %.1f ns\n",
+              stageMs / kStageRuns, kStageRuns, probes, classifyNs);
 
   TMemoryRegistry registry;
   Probe("reached", standin.Server(), registry);

@@ -376,7 +376,8 @@ std::string ServerIdPart(const std::string& server) {
   std::string part;
   for (char c : server) {
     const unsigned char u = static_cast<unsigned char>(c);
-    part += (u < 0x80 && (std::isalnum(u) || c == '_' || c == '.')) ? c : '_';
+    const bool kept = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '_' || c == '.';
+    part += kept ? c : '_';
   }
   return part.empty() ? "_" : part;
 }
@@ -421,7 +422,9 @@ Outcome FailedConnection(const RunFacts& r, const CheckOutcome& c, const std::st
   Outcome o = Failed(Verdict::Error, "not connected", "");
   if (const std::string sentence = CauseSentence(cause, login, database); !sentence.empty()) {
     const DriverRecord* record = CauseRecord(c);
-    o.reason = sentence + (record ? " (error " + std::to_string(record->native) + ": " + record->text + ")" : "");
+    o.reason = sentence + (record ? " (error " + std::to_string(record->native) + ", SQLSTATE " + record->sqlState +
+                                        ": " + record->text + ")"
+                                  : "");
     if (c.cancelled) o.reason += "; the SA prompt was then cancelled";
     o.remedy = LoginRemedy(r, cause, c, login, database);
     return o;
