@@ -452,6 +452,9 @@ Outcome FailedConnection(const RunFacts& r, const CheckOutcome& c, const std::st
 
 std::string ProductDatabaseFailure(const RunFacts& r) {
   const std::string& name = r.installation.facts.dbName5;
+  const auto& master = r.database.facts.master;
+  if (master && !master->passed && r.installation.facts.configFound == true)
+    return "the product database was not opened, as the login to master as SA failed: see db.master";
   for (const DatabaseSlotFacts& s : r.database.facts.slots) {
     if (s.slot != "5" || !s.connect || s.connect->passed) continue;
     const LoginCause cause = LoginCauseOf(*s.connect);

@@ -30,8 +30,10 @@ Outcome ReachOutcome(const RunFacts& r, const ReachFacts& reach);
 Outcome FailedConnection(const RunFacts& r, const CheckOutcome& check, const std::string& login,
                          const std::string& database);
 
-// "the product database did not answer: see db.connect.LumaroSchool", or
-// "... refused the login: see ..."; empty when it opened or was not tried.
+// "the product database did not answer: see db.connect.LumaroSchool", "...
+// did not open: see ...", or, when the stage ended at SA's login, "... was
+// not opened, as the login to master as SA failed: see db.master"; empty
+// when it opened or was not tried.
 std::string ProductDatabaseFailure(const RunFacts& r);
 
 }  // namespace lmr::rules

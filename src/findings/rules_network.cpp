@@ -30,11 +30,20 @@ Outcomes PortsRule(const RunFacts& r) {
   return One(Informed(observed));
 }
 
+// Why the settings were not read: the product database's failure when a
+// finding holds its cause, else what the stage said it waited for.
+std::string SkippedBecause(const RunFacts& r) {
+  const std::string& skipped = r.network.facts.onlineSkippedBecause;
+  if (skipped.empty()) return skipped;
+  const std::string failure = ProductDatabaseFailure(r);
+  return failure.empty() ? skipped : failure;
+}
+
 Outcomes ProxyRule(const RunFacts& r) {
   const NetworkFacts& n = r.network.facts;
   if (!n.proxy) {
     if (n.online && n.online->state == OnlineState::SettingsUnreadable) return One(Skipped(SettingsUnreadable(r, *n.online)));
-    return One(NotReached(r.network, "network", r.network.facts.onlineSkippedBecause));
+    return One(NotReached(r.network, "network", SkippedBecause(r)));
   }
   const ProxyFacts& p = *n.proxy;
   if (!p.useProxy) return One(Informed("direct"));
@@ -46,7 +55,7 @@ Outcomes ProxyRule(const RunFacts& r) {
 
 Outcomes OnlineRule(const RunFacts& r) {
   const auto& o = r.network.facts.online;
-  if (!o) return One(NotReached(r.network, "network", r.network.facts.onlineSkippedBecause));
+  if (!o) return One(NotReached(r.network, "network", SkippedBecause(r)));
   switch (o->state) {
     case OnlineState::Reachable:
       return One(Passed(o->url));

@@ -150,6 +150,14 @@ TEST(ConnectionCauses, EachCauseHasItsReasonAndItsOwnRemedy) {
          r.network.facts.online = OnlineFacts{OnlineState::SettingsUnreadable, "", "Login failed"};
        }, "online.service", Verdict::NotChecked, "the product database did not open: see db.connect.LumaroSchool",
        "run the wizard again", "запустите мастер снова", "proxy"},
+      {"the stage ended at SA's login", [](RunFacts& r) {
+         r.database.facts = {};
+         r.database.facts.master = Refused("localhost", {{"28000", 18456, "Login failed for user 'SA'."}});
+         r.network.facts.proxy.reset();
+         r.network.facts.online.reset();
+         r.network.facts.onlineSkippedBecause = "the database stage left no connection to the product database";
+       }, "online.service", Verdict::NotChecked, "as the login to master as SA failed: see db.master",
+       "run the wizard again", "запустите мастер снова", "proxy"},
   };
   for (const CauseCase& c : cases) {
     SCOPED_TRACE(c.what);
