@@ -17,6 +17,14 @@ inline constexpr std::uint32_t kServiceLibraryBoundMs = 10000;     // the engine
 inline constexpr std::uint32_t kFolderBoundMs = 20000;             // one operation on a typed folder
 inline constexpr std::uint32_t kFolderCheckBoundMs = 3000;         // whether a folder being typed exists
 
+// The way to a database server, asked step by step only after a connection
+// to it failed (name resolution has kNameResolutionBoundMs). On a LAN each
+// answers in milliseconds. The first step left unanswered ends the probe, so
+// past the lookup a silent host costs one of these bounds.
+inline constexpr std::uint32_t kSqlBrowserAnswerBoundMs = 2000;  // the instance's port over UDP 1434
+inline constexpr std::uint32_t kSqlServerConnectBoundMs = 3000;  // the TCP connect to the server's port
+inline constexpr std::uint32_t kSqlPreloginAnswerBoundMs = 3000; // the server's answer to PRELOGIN
+
 // The parts of one online check (the whole is kHttpExchangeBoundMs), and
 // what a server or proxy may make the wizard hold; the service's answers are small.
 inline constexpr std::uint32_t kHttpConnectBoundMs = 10000;       // TCP connect, name resolution excluded

@@ -36,7 +36,10 @@ std::string BoundedConnection::Peer() const {
 }
 
 void BoundedConnection::CheckUsable() const {
-  if (lost_) throw DbError("An earlier call to " + Peer() + " did not end; its connection is not used again");
+  if (lost_) {
+    throw DbError("The database server " + Peer() +
+                  " did not answer in time before; the wizard does not ask it again on this connection");
+  }
 }
 
 template <class F>

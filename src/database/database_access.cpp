@@ -1,5 +1,8 @@
 #include "database/database_access.h"
 
+#include <exception>
+#include <utility>
+
 #include "common/threads/bounded_call.h"
 #include "common/bounds.h"
 #include "database/connection_string.h"
@@ -53,45 +56,79 @@ std::unique_ptr<DbConnection> BuildConnection(const DbConnectionFactory& create,
   return Built(create, BuildConnectionString({password, login, database, server}));
 }
 
+namespace {
+
+// The failure of an open that raised.
+ConnectFailure FailureOf(std::exception_ptr error) {
+  ConnectFailure f;
+  try {
+    std::rethrow_exception(error);
+  } catch (const BoundExceeded& e) {
+    f.text = e.what();
+    f.noAnswer = true;
+  } catch (const DbError& e) {
+    f.text = e.what();
+    f.records = e.Records();
+  } catch (const std::exception& e) {
+    f.text = e.what();
+  }
+  return f;
+}
+
+}  // namespace
+
 bool TryConnect(DbConnection* connection, std::string* reason) {
+  ConnectFailure failure;
+  const bool open = TryConnect(connection, &failure);
+  if (!open && reason) *reason = failure.text;
+  return open;
+}
+
+bool TryConnect(DbConnection* connection, ConnectFailure* failure) {
   if (!connection) {
-    if (reason) *reason = "no connection was built";
+    if (failure) failure->text = "no connection was built";
     return false;
   }
   try {
     connection->Open();
     return true;
-  } catch (const std::exception& e) {
-    if (reason) *reason = e.what();
+  } catch (const std::exception&) {
+    if (failure) *failure = FailureOf(std::current_exception());
     return false;
   }
 }
 
 bool ConnectWithPasswordPrompt(std::unique_ptr<DbConnection>& connection, const DbConnectionFactory& create,
                                std::string& password, PasswordPrompt& prompt, std::string* reason) {
+  ConnectFailure failure;
+  const bool open = ConnectWithPasswordPrompt(connection, create, password, prompt, &failure);
+  if (!open && reason) *reason = failure.text;
+  return open;
+}
+
+bool ConnectWithPasswordPrompt(std::unique_ptr<DbConnection>& connection, const DbConnectionFactory& create,
+                               std::string& password, PasswordPrompt& prompt, ConnectFailure* failure) {
   if (!connection) {
-    if (reason) *reason = "no connection was built";
+    if (failure) failure->text = "no connection was built";
     return false;
   }
   for (;;) {
-    std::string failure;
-    bool answered = true;
+    ConnectFailure last;
     try {
       connection->Open();
       return true;
-    } catch (const BoundExceeded& e) {
-      failure = e.what();
-      answered = false;
-    } catch (const std::exception& e) {
-      failure = e.what();
+    } catch (const std::exception&) {
+      last = FailureOf(std::current_exception());
     }
     std::string typed = password;
     if (!prompt.Ask(typed)) {
-      if (reason) *reason = prompt.Declined() + " after: " + failure;
+      last.text = prompt.Declined() + " after: " + last.text;
+      last.cancelled = true;
+      if (failure) *failure = std::move(last);
       return false;
     }
     password = typed;
-    if (answered) {
+    if (!last.noAnswer) {
       ReplaceConnectionPassword(*connection, password);
     } else {
       // The unanswered connection stays with its call and is never used

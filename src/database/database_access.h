@@ -30,9 +30,20 @@ std::unique_ptr<DbConnection> BuildConnection(const DbConnectionFactory& create,
                                               const std::string& database, const std::string& login,
                                               const std::string& password);
 
+// Why a connection did not open: the error's text (the driver's, or the
+// bound and the server), the driver's records, and whether the server gave
+// no answer within the wizard's login bound.
+struct ConnectFailure {
+  std::string text;
+  std::vector<DbDiagnostic> records;
+  bool noAnswer = false;
+  bool cancelled = false;  // the SA prompt was cancelled after it
+};
+
 // Opens; false for an absent connection or when opening raises, with the
-// error's text (the driver's, or the bound and the server) in `reason`.
+// error's text in `reason` or the whole failure in `failure`.
 bool TryConnect(DbConnection* connection, std::string* reason = nullptr);
+bool TryConnect(DbConnection* connection, ConnectFailure* failure);
 
 // Opens, asking for the password after each failure until it opens (true) or
 // the prompt is cancelled (false). `password` holds the last confirmed text;
@@ -40,8 +51,11 @@ bool TryConnect(DbConnection* connection, std::string* reason = nullptr);
 // again with the new password; after an attempt the server did not answer
 // within its bound, a new one from `create` does, in place of the old, so
 // `connection` is always the one that tried last.
+// `failure` is the last attempt's, its text prefixed as the prompt was cancelled.
 bool ConnectWithPasswordPrompt(std::unique_ptr<DbConnection>& connection, const DbConnectionFactory& create,
                                std::string& password, PasswordPrompt& prompt, std::string* reason = nullptr);
+bool ConnectWithPasswordPrompt(std::unique_ptr<DbConnection>& connection, const DbConnectionFactory& create,
+                               std::string& password, PasswordPrompt& prompt, ConnectFailure* failure);
 
 // Closes the connection and puts `password` in place of the old one.
 void ReplaceConnectionPassword(DbConnection& connection, const std::string& password);

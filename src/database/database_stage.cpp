@@ -8,9 +8,12 @@
 #include "common/bounds.h"
 #include "common/text/case_fold.h"
 #include "common/files/load_lines.h"
+#include "common/registry/registry.h"
 #include "common/text/text1251.h"
 #include "database/engine_health.h"
 #include "database/engine_network.h"
+#include "database/server_reach.h"
+#include "findings/login_cause.h"
 #include "report/report_entries.h"
 #include "stage/page_captions.h"
 
@@ -72,10 +75,35 @@ void AskHealthOfExisting(DbConnection& master, const std::pair<const char*, cons
   }
 }
 
+// A connection's outcome as the findings keep it, UTF-8.
+CheckOutcome OutcomeOf(bool open, const ConnectFailure& failure, const std::string& server) {
+  CheckOutcome o;
+  o.passed = open;
+  o.reason = open ? std::string() : Cp1251ToUtf8(failure.text);
+  o.server = Cp1251ToUtf8(server);
+  if (open) return o;
+  o.noAnswer = failure.noAnswer;
+  o.cancelled = failure.cancelled;
+  for (const DbDiagnostic& d : failure.records)
+    o.records.push_back({Cp1251ToUtf8(d.sqlState), d.native, Cp1251ToUtf8(d.text)});
+  return o;
+}
+
+// The way to the server of a connection that reached none, probed once per server.
+void ProbeWhenUnreached(const CheckOutcome& outcome, const std::string& server, const ServerProbe& probe,
+                        DatabaseFacts& facts) {
+  const LoginCause cause = LoginCauseOf(outcome);
+  if (cause != LoginCause::Unreached && cause != LoginCause::NoAnswer) return;
+  for (const ReachFacts& r : facts.reach) {
+    if (r.server == outcome.server) return;
+  }
+  facts.reach.push_back(probe ? probe(server) : ProbeServer(server, MachineRegistry()));
+}
+
 // The section; false when it ended early.
 bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult& in,
                   const DbConnectionFactory& create, PasswordPrompt& prompt,
-                  std::unique_ptr<DbConnection>& product, DatabaseFacts& facts) {
+                  std::unique_ptr<DbConnection>& product, DatabaseFacts& facts, const ServerProbe& probe) {
   TTavXMLLogProvider& w = host.ReportWriter;
   const std::vector<std::string>& caption = DatabaseStepCaptions();
   GuardedNode section(w, "DataBaseOptions");
@@ -90,10 +118,11 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
     StepEnd end(host.Steps);
     std::string saPassword;
     master = BuildConnection(create, in.DbServer1, "Master", "SA", saPassword);
-    std::string reason;
-    masterOpen = ConnectWithPasswordPrompt(master, create, saPassword, prompt, &reason);
+    ConnectFailure failure;
+    masterOpen = ConnectWithPasswordPrompt(master, create, saPassword, prompt, &failure);
     w.WriteValue("MasterDB_Connected", YesNo(masterOpen));
-    facts.master = CheckOutcome{masterOpen, masterOpen ? std::string() : Cp1251ToUtf8(reason)};
+    facts.master = OutcomeOf(masterOpen, failure, in.DbServer1);
+    ProbeWhenUnreached(*facts.master, in.DbServer1, probe, facts);
     if (masterOpen) facts.version = AskServerVersion(*master);
   }
   if (!in.ServerConfigFound) {
@@ -123,12 +152,14 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
   {
     GuardedStep step(host.Steps, caption[2]);
     DbConnection* const connections[] = {slot1.get(), product.get(), slot4.get()};
+    const std::string* const servers[] = {&in.DbServer1, &in.DbServer5, &in.DbServer4};
     for (std::size_t n = 0; n < 3; ++n) {
       const auto& [slot, name] = named[n];
-      std::string reason;
-      const bool open = TryConnect(connections[n], &reason);
+      ConnectFailure failure;
+      const bool open = TryConnect(connections[n], &failure);
       w.WriteValue(*name + "_Connected", YesNo(open));
-      SlotFacts(facts, slot).connect = CheckOutcome{open, open ? std::string() : Cp1251ToUtf8(reason)};
+      const CheckOutcome& outcome = *(SlotFacts(facts, slot).connect = OutcomeOf(open, failure, *servers[n]));
+      ProbeWhenUnreached(outcome, *servers[n], probe, facts);
     }
   }
   {
@@ -167,7 +198,8 @@ ObjectComparison CompareObjects(const std::string& kind, DbConnection* connectio
     if (kind == k.kind) found = &k;
   }
   if (!found) return c;
-  if (!connection) {
+  // A connection that did not open is the cause, whether the list is there or not.
+  if (!connection || !connection->IsOpen()) {
     c.state = ObjectListState::NoConnection;
     return c;
   }
@@ -184,7 +216,7 @@ ObjectComparison CompareObjects(const std::string& kind, DbConnection* connectio
   for (const std::string& line : *lines) reference.insert(LowerCase1251(line));
   std::vector<std::string> objects;
   if (!ListObjects(connection, found->xtype, objects, c.reason)) {
-    c.state = connection->IsOpen() ? ObjectListState::QueryFailed : ObjectListState::NoConnection;
+    c.state = ObjectListState::QueryFailed;
     c.reason = Cp1251ToUtf8(c.reason);
     return c;
   }
@@ -214,8 +246,9 @@ void ReadLocalEngine(const InstallationResult& installation, TRegistry& registry
 
 void RunDatabaseStage(StageHost& host, bool EngineRunning, const InstallationResult& installation,
                       const DbConnectionFactory& createConnection, PasswordPrompt& prompt,
-                      std::unique_ptr<DbConnection>& ProductConnection, DatabaseFacts& facts) {
-  if (WriteSection(host, EngineRunning, installation, createConnection, prompt, ProductConnection, facts))
+                      std::unique_ptr<DbConnection>& ProductConnection, DatabaseFacts& facts,
+                      const ServerProbe& probe) {
+  if (WriteSection(host, EngineRunning, installation, createConnection, prompt, ProductConnection, facts, probe))
     host.Wait(1000);
 }
 

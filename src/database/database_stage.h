@@ -1,6 +1,7 @@
 #pragma once
 // The database page's stage: the "DataBaseOptions" section of the report and
 // the connection to the product database that the network stage reads.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ ObjectComparison CompareObjects(const std::string& kind, DbConnection* connectio
 void ReadLocalEngine(const InstallationResult& installation, TRegistry& registry, const std::string& computer,
                      DatabaseFacts& facts);
 
+// Probes the way to a server (its slot text, windows-1251); empty: the real
+// probe with the machine's registry.
+using ServerProbe = std::function<ReachFacts(const std::string& server)>;
+
 // Runs the five steps with the captions of DatabaseStepCaptions(). Ends early,
 // without the closing wait, when the engine does not run, no configuration
 // was found or "Master" does not open as SA. The SA password typed at the
@@ -43,9 +48,12 @@ void ReadLocalEngine(const InstallationResult& installation, TRegistry& registry
 // step marked and every opened element closed, without the closing wait.
 // `facts` gets each finding as it is written, with the reasons of failures;
 // with "Master" open also the engine's version and, after the five steps,
-// the health of each product database that exists (engine_health.h).
+// the health of each product database that exists (engine_health.h); a
+// connection that reached no server (or none that answered within the
+// login bound) has the way to its server probed, once per server.
 void RunDatabaseStage(StageHost& host, bool EngineRunning, const InstallationResult& installation,
                       const DbConnectionFactory& createConnection, PasswordPrompt& prompt,
-                      std::unique_ptr<DbConnection>& ProductConnection, DatabaseFacts& facts);
+                      std::unique_ptr<DbConnection>& ProductConnection, DatabaseFacts& facts,
+                      const ServerProbe& probe = {});
 
 }  // namespace lmr

@@ -3,19 +3,37 @@
 // connection string in the form it was built with, opens on demand and runs
 // text commands whose rows are read forward once. ODBC behind it in the
 // program, scripted fakes in tests.
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/db_value.h"
 
 namespace lmr {
 
-// A failed open, command or row read, with the driver's message.
+// One diagnostic record a driver left: the SQLSTATE, the error number (the
+// server's for what the server said, the driver's own otherwise) and the
+// text, windows-1251.
+struct DbDiagnostic {
+  std::string sqlState;
+  std::int32_t native = 0;
+  std::string text;
+};
+
+// A failed open, command or row read, with the driver's message and, when
+// the driver left them, its records whole.
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DbError(const std::string& message) : std::runtime_error(message) {}
+  DbError(const std::string& message, std::vector<DbDiagnostic> records)
+      : std::runtime_error(message), records_(std::move(records)) {}
+  const std::vector<DbDiagnostic>& Records() const { return records_; }
+
+ private:
+  std::vector<DbDiagnostic> records_;
 };
 
 // A result past one of the wizard's caps (common/bounds.h): the statement

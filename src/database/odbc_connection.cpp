@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -25,23 +26,38 @@ std::string Text1251(const SQLWCHAR* text, std::size_t length) {
   return Utf16To1251(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
 
-// The driver's messages for the handle, or `fallback` when it left none.
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback) {
-  std::string text;
+// The driver's records for the handle, each once: FreeTDS repeats a
+// server's message as a record of its own.
+std::vector<DbDiagnostic> Records(SQLSMALLINT type, SQLHANDLE handle) {
+  std::vector<DbDiagnostic> records;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLWCHAR state[6] = {0};
     SQLINTEGER native = 0;
     SQLWCHAR message[1024] = {0};
     SQLSMALLINT length = 0;
     if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, record, state, &native, message, 1024, &length))) break;
-    if (!text.empty()) text += ' ';
-    text += Text1251(message, static_cast<std::size_t>(std::clamp<SQLSMALLINT>(length, 0, 1023)));
+    DbDiagnostic d{Text1251(state, 5), static_cast<std::int32_t>(native),
+                   Text1251(message, static_cast<std::size_t>(std::clamp<SQLSMALLINT>(length, 0, 1023)))};
+    d.sqlState.resize(std::strlen(d.sqlState.c_str()));
+    const bool seen = std::any_of(records.begin(), records.end(), [&](const DbDiagnostic& r) {
+      return r.sqlState == d.sqlState && r.native == d.native && r.text == d.text;
+    });
+    if (!seen) records.push_back(std::move(d));
   }
-  return text.empty() ? fallback : text;
+  return records;
+}
+
+// The driver's error for the handle: its messages joined, or `fallback`
+// when it left none.
+DbError Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::string& fallback) {
+  std::vector<DbDiagnostic> records = Records(type, handle);
+  std::string text;
+  for (const DbDiagnostic& r : records) text += (text.empty() ? "" : " ") + r.text;
+  return DbError(text.empty() ? fallback : text, std::move(records));
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const std::string& what) {
-  if (!SQL_SUCCEEDED(rc)) throw DbError(Diagnostics(type, handle, what));
+  if (!SQL_SUCCEEDED(rc)) throw Diagnostics(type, handle, what);
 }
 
 // A statement handle released on every path.
@@ -49,7 +65,7 @@ class Statement {
  public:
   explicit Statement(SQLHDBC connection) {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle_))) {
-      throw DbError(Diagnostics(SQL_HANDLE_DBC, connection, "Cannot allocate an ODBC statement"));
+      throw Diagnostics(SQL_HANDLE_DBC, connection, "Cannot allocate an ODBC statement");
     }
   }
   ~Statement() {
@@ -173,7 +189,7 @@ void OdbcConnection::Open() {
   }
   SQLHDBC dbc = nullptr;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &dbc))) {
-    throw DbError(Diagnostics(SQL_HANDLE_ENV, environment_, "Cannot allocate an ODBC connection"));
+    throw Diagnostics(SQL_HANDLE_ENV, environment_, "Cannot allocate an ODBC connection");
   }
   const auto bound = reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds));
   SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, bound, 0);
@@ -182,9 +198,9 @@ void OdbcConnection::Open() {
   SQLSMALLINT outLength = 0;
   const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, Sql(text), SQL_NTS, nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
-    const std::string message = Diagnostics(SQL_HANDLE_DBC, dbc, "Cannot connect to the database server");
+    DbError error = Diagnostics(SQL_HANDLE_DBC, dbc, "Cannot connect to the database server");
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    throw DbError(message);
+    throw error;
   }
   connection_ = dbc;
 }

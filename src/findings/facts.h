@@ -14,11 +14,26 @@ namespace lmr {
 
 enum class StageState { NotRun, Done, Error };
 
+// One diagnostic record of the database driver: the SQLSTATE, the error
+// number (the server's, or the driver's own) and the text.
+struct DriverRecord {
+  std::string sqlState;
+  std::int32_t native = 0;
+  std::string text;
+};
+
 // A check that passes, or fails for a reason the report has no place for:
 // the driver's text, "cancelled at the SA prompt", the bound and the peer.
+// A connection's check also keeps the driver's records, whether the server
+// gave no answer within the login bound, and the server it went to (its
+// reachability, when probed, is in DatabaseFacts::reach under that name).
 struct CheckOutcome {
   bool passed = false;
   std::string reason;
+  std::vector<DriverRecord> records;
+  bool noAnswer = false;
+  std::string server;
+  bool cancelled = false;  // the SA prompt was cancelled after this failure
 };
 
 // The true Windows name, from the registry's CurrentVersion values and the
@@ -179,6 +194,43 @@ struct FirewallFacts {
   std::vector<FirewallProfileFacts> onProfiles;  // the profiles that are on
 };
 
+// How the way to a database server ended, step by step: the name as the
+// drivers read it, a client alias, the name's addresses, the instance's port
+// from the SQL Server Browser, a TCP connect, a PRELOGIN without login.
+enum class ReachCause {
+  Reached,         // the server answered PRELOGIN
+  NoServerName,    // the text names no server the probe can read
+  NotTcp,          // a prefix or a client alias sends it over another protocol
+  NotResolved,     // the name gives no address
+  ResolveSilent,   // the lookup did not end within its bound
+  BrowserSilent,   // no answer on UDP 1434 within its bound
+  BrowserRefused,  // nothing listens on UDP 1434
+  InstanceUnknown, // the browser answered without that instance
+  InstanceNoTcp,   // the instance has no TCP port (TCP/IP is off for it)
+  TcpRefused,      // nothing listens at the port
+  TcpSilent,       // no answer to the connect within its bound
+  TcpFailed,       // the connect failed otherwise (see detail)
+  NotSqlServer,    // something answers PRELOGIN that is not SQL Server
+  PreloginSilent,  // connected, and no PRELOGIN answer within its bound
+};
+
+enum class PortSource { Given, Default, ClientDefault, Alias, Browser };
+
+struct ReachFacts {
+  std::string server;    // as the slots name it
+  std::string alias;     // the client alias's entry (ConnectTo), when the name has one
+  std::string host;      // the name looked up
+  std::string instance;  // empty: the default instance
+  bool local = false;    // "(local)", "." or the machine's own name
+  std::vector<std::string> addresses;
+  std::uint16_t port = 0;
+  PortSource portSource = PortSource::Default;
+  std::string version;  // the server's, from its PRELOGIN answer ("8.0.2039")
+  ReachCause cause = ReachCause::Reached;
+  std::uint32_t boundMs = 0;  // the bound of the step that went unanswered
+  std::string detail;         // the system's words for a failure
+};
+
 struct DatabaseFacts {
   std::optional<CheckOutcome> master;  // "Master" as SA
   std::vector<DatabaseSlotFacts> slots;
@@ -191,6 +243,7 @@ struct DatabaseFacts {
   std::string otherComputer;   // that server's computer when it is not this one
   std::optional<EngineNetworkFacts> engineNetwork;
   std::optional<FirewallFacts> firewall;
+  std::vector<ReachFacts> reach;         // each server a failed connection went to, once
 };
 
 struct PortFacts {

@@ -22,6 +22,7 @@ struct Finding {
   std::string observed;  // the value as the stage found it
   std::string reason;    // why it failed or was not checked; empty when it passed
   LocalizedText remedy;  // what to do; empty for ok and info
+  std::string route;     // a failed connection's way to its server, shown on the page only
 };
 
 }  // namespace lmr

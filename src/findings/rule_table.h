@@ -19,8 +19,9 @@ struct Outcome {
   std::string reason;
   std::string subject;  // appended to the rule's id prefix; stands for "%s" in its texts
   // In place of the rule's remedy, for one that names what was found (a
-  // port, a database, the engine's own tools).
+  // port, a database, the engine's own tools, the cause of a failed connection).
   std::optional<LocalizedText> remedy;
+  std::string route;  // the way to a database server a failed connection took, for the page
 };
 using Outcomes = std::vector<Outcome>;
 

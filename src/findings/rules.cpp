@@ -7,13 +7,13 @@
 namespace lmr {
 namespace rules {
 
-Outcome Passed(std::string observed) { return {Verdict::Ok, std::move(observed), "", "", std::nullopt}; }
-Outcome Informed(std::string observed) { return {Verdict::Info, std::move(observed), "", "", std::nullopt}; }
+Outcome Passed(std::string observed) { return {Verdict::Ok, std::move(observed), "", "", std::nullopt, ""}; }
+Outcome Informed(std::string observed) { return {Verdict::Info, std::move(observed), "", "", std::nullopt, ""}; }
 Outcome Failed(Verdict verdict, std::string observed, std::string reason) {
-  return {verdict, std::move(observed), std::move(reason), "", std::nullopt};
+  return {verdict, std::move(observed), std::move(reason), "", std::nullopt, ""};
 }
 Outcome Skipped(std::string reason, std::string observed) {
-  return {Verdict::NotChecked, std::move(observed), std::move(reason), "", std::nullopt};
+  return {Verdict::NotChecked, std::move(observed), std::move(reason), "", std::nullopt, ""};
 }
 Outcomes One(Outcome outcome) { return {std::move(outcome)}; }
 
@@ -93,6 +93,7 @@ std::vector<Finding> EvaluateFindings(const RunFacts& run) {
         f.observed = std::move(o.observed);
         f.reason = std::move(o.reason);
         f.remedy = WithSubject(o.remedy ? *o.remedy : RemedyFor(rule, o.verdict), o.subject);
+        f.route = std::move(o.route);
         findings.push_back(std::move(f));
       }
     }

@@ -1,6 +1,8 @@
 // The databases' findings: SA's login, each named database, the objects against the reference lists.
 #include "findings/rule_table.h"
 
+#include "findings/connection_causes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -43,7 +45,7 @@ const DatabaseSlotFacts* SlotFacts(const RunFacts& r, const std::string& number)
 std::string ExistsWaitedFor(const RunFacts& r) {
   const auto& m = r.database.facts.master;
   if (!m) return NotReached(r.database, "database", NoEngineReason(r)).reason;
-  if (!m->passed) return "the login to master as SA failed";
+  if (!m->passed) return "the login to master as SA failed: see db.master";
   return "";
 }
 
@@ -80,10 +82,15 @@ Outcome ExistsOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
 
 Outcome ConnectOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
   const std::optional<CheckOutcome> connect = s ? s->connect : std::nullopt;
+  if (connect && !connect->passed) return FailedConnection(r, *connect, "Lumaro", s->name);
   return YesNoCheck(PassedOf(connect), NotReached(r.database, "database", NeedsExistenceReason(r, s)),
-                    Passed("connected"),
-                    Failed(Verdict::Error, "not connected",
-                           ReasonOf(connect, "the connection under the product's login failed")));
+                    Passed("connected"), Failed(Verdict::Error, "not connected", ""));
+}
+
+Outcomes ReachRule(const RunFacts& r) {
+  Outcomes outcomes;
+  for (const ReachFacts& f : r.database.facts.reach) outcomes.push_back(ReachOutcome(r, f));
+  return outcomes;
 }
 
 Outcome OwnerOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
@@ -92,6 +99,13 @@ Outcome OwnerOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
                     Passed("owned by the product's login"),
                     Failed(Verdict::Error, "owned by another login", "the product's login does not own this database"));
 }
+
+// The three lists come together, so each kind's comparison asks for all of them.
+const LocalizedText kNoReferenceListsRemedy = {
+    "Положите списки DBObjects_Func.txt, DBObjects_Proc.txt и DBObjects_Table.txt рядом с "
+    "LMRTSWizard.exe и запустите мастер снова.",
+    "Put the lists DBObjects_Func.txt, DBObjects_Proc.txt and DBObjects_Table.txt beside "
+    "LMRTSWizard.exe and run the wizard again."};
 
 struct ObjectKindText {
   const char* kind;
@@ -114,10 +128,15 @@ Outcomes ObjectListRule(const RunFacts& r, const char* kind) {
   for (const ObjectListFacts& o : r.database.facts.objects) {
     if (o.kind != kind) continue;
     switch (o.state) {
-      case ObjectListState::NoReferenceList:
-        return One(Skipped("no reference list " + list + " in the current folder"));
-      case ObjectListState::NoConnection:
-        return One(Skipped("no connection to the product database"));
+      case ObjectListState::NoReferenceList: {
+        Outcome o = Skipped("no reference list " + list + " in the current folder");
+        o.remedy = kNoReferenceListsRemedy;
+        return One(o);
+      }
+      case ObjectListState::NoConnection: {
+        const std::string failure = ProductDatabaseFailure(r);
+        return One(Skipped(failure.empty() ? "no connection to the product database" : failure));
+      }
       case ObjectListState::QueryFailed:
         return One(Failed(Verdict::Error, "", o.reason.empty() ? "the query for the " + std::string(plural) + " failed" : o.reason));
       case ObjectListState::Compared:
@@ -138,13 +157,6 @@ Outcomes ObjectListRule(const RunFacts& r, const char* kind) {
   return One(NotReached(r.database, "database", why));
 }
 
-// The three lists come together, so each kind's comparison asks for all of them.
-const LocalizedText kNoReferenceListsRemedy = {
-    "Положите списки DBObjects_Func.txt, DBObjects_Proc.txt и DBObjects_Table.txt рядом с "
-    "LMRTSWizard.exe (или устраните причину выше) и запустите мастер снова.",
-    "Put the lists DBObjects_Func.txt, DBObjects_Proc.txt and DBObjects_Table.txt beside "
-    "LMRTSWizard.exe (or deal with the reason above) and run the wizard again."};
-
 // Finding ids are read by support's tools: each stays byte for byte.
 const Rule kDatabaseRules[] = {
     {"db.master",
@@ -158,9 +170,13 @@ const Rule kDatabaseRules[] = {
      kNoRemedy, kNoRemedy,
      [](const RunFacts& r) {
        const auto& m = r.database.facts.master;
+       if (m && !m->passed) return One(FailedConnection(r, *m, "SA", "master"));
        return One(YesNoCheck(PassedOf(m), NotReached(r.database, "database", NoEngineReason(r)), Passed("connected"),
                              Failed(Verdict::Error, "not connected", ReasonOf(m, "the login to master as SA failed"))));
      }},
+    {"db.reach.",
+     {"Путь к серверу баз данных %s", "The way to database server %s"},
+     kNoRemedy, kNoRemedy, kNoRemedy, &ReachRule},
     {"db.exists.",
      {"База данных %s существует", "Database %s exists"},
      {"На сервере нет базы данных %s, названной в DbEngine.ini: восстановите её из резервной копии или "
@@ -207,7 +223,7 @@ const Rule kDatabaseRules[] = {
       "The database has functions the reference list lacks: usually the database is of another version "
       "than the program. Bring both to one version with the Lumaro setup; if the versions match, send "
       "the report to support."},
-     kNoReferenceListsRemedy,
+     kNoRemedy,
      [](const RunFacts& r) { return ObjectListRule(r, "Func"); }},
     {"db.objects.proc",
      {"Процедуры базы «Люмаро» по списку DBObjects_Proc.txt", "Lumaro database procedures against DBObjects_Proc.txt"},
@@ -221,7 +237,7 @@ const Rule kDatabaseRules[] = {
       "The database has procedures the reference list lacks: usually the database is of another version "
       "than the program. Bring both to one version with the Lumaro setup; if the versions match, send "
       "the report to support."},
-     kNoReferenceListsRemedy,
+     kNoRemedy,
      [](const RunFacts& r) { return ObjectListRule(r, "Proc"); }},
     {"db.objects.table",
      {"Таблицы базы «Люмаро» по списку DBObjects_Table.txt", "Lumaro database tables against DBObjects_Table.txt"},
@@ -235,7 +251,7 @@ const Rule kDatabaseRules[] = {
       "The database has tables the reference list lacks: usually the database is of another version than "
       "the program. Bring both to one version with the Lumaro setup; if the versions match, send the "
       "report to support."},
-     kNoReferenceListsRemedy,
+     kNoRemedy,
      [](const RunFacts& r) { return ObjectListRule(r, "Table"); }},
 };
 

@@ -1,6 +1,8 @@
 // The network's findings: administrator rights, network, internet, ports, proxy and the online service.
 #include "findings/rule_table.h"
 
+#include "findings/connection_causes.h"
+
 #include <iterator>
 #include <string>
 
@@ -8,6 +10,14 @@ namespace lmr::rules {
 namespace {
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
+
+// Why the settings could not be read: the product database's failure when
+// its connection did not open (a finding of its own), else the query's error.
+std::string SettingsUnreadable(const RunFacts& r, const OnlineFacts& o) {
+  const std::string failure = ProductDatabaseFailure(r);
+  if (!failure.empty()) return "the settings could not be read: " + failure;
+  return "the settings could not be read from the product database: " + o.reason;
+}
 
 Outcomes PortsRule(const RunFacts& r) {
   const NetworkFacts& n = r.network.facts;
@@ -20,13 +30,20 @@ Outcomes PortsRule(const RunFacts& r) {
   return One(Informed(observed));
 }
 
+// Why the settings were not read: the product database's failure when a
+// finding holds its cause, else what the stage said it waited for.
+std::string SkippedBecause(const RunFacts& r) {
+  const std::string& skipped = r.network.facts.onlineSkippedBecause;
+  if (skipped.empty()) return skipped;
+  const std::string failure = ProductDatabaseFailure(r);
+  return failure.empty() ? skipped : failure;
+}
+
 Outcomes ProxyRule(const RunFacts& r) {
   const NetworkFacts& n = r.network.facts;
   if (!n.proxy) {
-    if (n.online && n.online->state == OnlineState::SettingsUnreadable) {
-      return One(Skipped("the settings could not be read from the product database: " + n.online->reason));
-    }
-    return One(NotReached(r.network, "network", r.network.facts.onlineSkippedBecause));
+    if (n.online && n.online->state == OnlineState::SettingsUnreadable) return One(Skipped(SettingsUnreadable(r, *n.online)));
+    return One(NotReached(r.network, "network", SkippedBecause(r)));
   }
   const ProxyFacts& p = *n.proxy;
   if (!p.useProxy) return One(Informed("direct"));
@@ -38,7 +55,7 @@ Outcomes ProxyRule(const RunFacts& r) {
 
 Outcomes OnlineRule(const RunFacts& r) {
   const auto& o = r.network.facts.online;
-  if (!o) return One(NotReached(r.network, "network", r.network.facts.onlineSkippedBecause));
+  if (!o) return One(NotReached(r.network, "network", SkippedBecause(r)));
   switch (o->state) {
     case OnlineState::Reachable:
       return One(Passed(o->url));
@@ -49,7 +66,7 @@ Outcomes OnlineRule(const RunFacts& r) {
     case OnlineState::SettingsUnreadable:
       break;
   }
-  return One(Skipped("the settings could not be read from the product database: " + o->reason));
+  return One(Skipped(SettingsUnreadable(r, *o)));
 }
 
 // Finding ids are read by support's tools: each stays byte for byte.

@@ -90,6 +90,7 @@ table { border-collapse: collapse; }
 .facts th span { display: block; }
 .facts td { padding: 3px 0; vertical-align: top; word-wrap: break-word; }
 .value { font-family: Consolas, "Courier New", monospace; font-size: 12.5px; }
+.route { display: inline-block; padding: 1px 6px; border: 1px solid #c9ced4; background: #fff; }
 .remedy p { margin: 0 0 4px; }
 .remedy p.en { color: #47515b; }
 .v-error { border-left: 6px solid #b3261e; background: #fdf2f1; }
@@ -306,6 +307,9 @@ std::string FindingCard(const ComparedFinding& c) {
     out += FactRow("Найдено", "Observed", "<span class=\"value\">" + Html(f.observed) + "</span>");
   }
   if (!f.reason.empty()) out += FactRow("Причина", "Reason", Html(f.reason));
+  if (!f.route.empty()) {
+    out += FactRow("Путь к серверу", "Way to the server", "<span class=\"value route\">" + Html(f.route) + "</span>");
+  }
   if (!f.remedy.ru.empty() || !f.remedy.en.empty()) {
     out += FactRow("Что сделать", "Remedy",
                    "<div class=\"remedy\"><p lang=\"ru\">" + Html(f.remedy.ru) + "</p><p lang=\"en\" class=\"en\">" +

@@ -124,7 +124,9 @@ TEST(BoundedConnection, ACallPastItsBoundLeavesTheConnectionWithIt) {
         }
         ADD_FAILURE() << c.what << ": used again";
       } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "An earlier call to 127.0.0.1,55685 did not end; its connection is not used again")
+        EXPECT_STREQ(e.what(),
+                     "The database server 127.0.0.1,55685 did not answer in time before; the wizard does not ask it "
+                     "again on this connection")
             << c.what;
       }
     }

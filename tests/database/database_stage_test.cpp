@@ -420,8 +420,9 @@ TEST(RunDatabaseStage, ServerThatNeverAnswersEndsByTheLoginBound) {
         r.product->Execute("sp_databases");
         ADD_FAILURE() << "the lost connection ran a command";
       } catch (const DbError& e) {
-        EXPECT_EQ(std::string(e.what()), "An earlier call to " + silentServer +
-                                             " did not end; its connection is not used again");
+        EXPECT_EQ(std::string(e.what()), "The database server " + silentServer +
+                                             " did not answer in time before; the wizard does not ask it again on "
+                                             "this connection");
       }
     }
   }

@@ -69,6 +69,9 @@ MEDIA_KEY = r"HKEY_LOCAL_MACHINE\SOFTWARE\Classes\CLSID\{7BB5910B-3E29-4C24-A36C
 ENGINE_KEYS = (r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\MSSQLServer\MSSQLServer",
                r"HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\MSSQLSERVER",
                r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Microsoft SQL Server\80\Tools\ClientSetup")
+# The SQL Server client's default TCP port: the stand-in's, as FreeTDS's TDSPORT makes it for the driver,
+# so that the wizard's probe of a server not reached goes where the driver went.
+CLIENT_TCP_KEY = r"HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\MSSQLServer\Client\SuperSocketNetLib\Tcp"
 PROXY_USER, PROXY_PASSWORD = "wizard", "Pr0xy-s3cret"
 PRODUCT_PASSWORD = "Brevanto"
 PROMPT_EDIT_ID = 101  # the password edit of the SA password prompt
@@ -193,6 +196,8 @@ class Run:
         fixture = json.loads((HERE / "tds-fixture.json").read_text(encoding="utf-8"))
         database = self.scenario.get("database", {})
         fixture["logins"]["SA"] = database.get("sa_password", "")
+        if database.get("windows_logins_only"):
+            fixture.setdefault("faults", {})["windows_logins_only"] = True
         for db in fixture["databases"]:
             for kind, names in database.get("extra_objects", {}).get(db["name"], {}).items():
                 db.setdefault("objects", {}).setdefault(kind, []).extend(names)
@@ -274,8 +279,9 @@ class Run:
         shutil.rmtree(binn.parent, ignore_errors=True)
         # Wine's "reg import" deletes "[-key]" sections in the 64-bit view whatever view it imports
         # into, so earlier scenarios' keys are deleted one by one in the view they were written to.
-        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY,) + registry_fixture_keys(), self.env["LMR_REG_VIEW32"])
-        lines = ["Windows Registry Editor Version 5.00", ""]
+        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY, CLIENT_TCP_KEY) + registry_fixture_keys(), self.env["LMR_REG_VIEW32"])
+        lines = ["Windows Registry Editor Version 5.00", "",
+                 "[%s]" % CLIENT_TCP_KEY, '"DefaultPort"=dword:%08x' % int(self.env["TDSPORT"]), ""]
         if engine is not None:
             binn.mkdir(parents=True)
             shutil.copy(self.args.engine_library, binn / "w95scm.dll")
@@ -446,12 +452,16 @@ class Run:
             database_checks = ["line 501 4 Check SP & FN: Complete"]
         else:
             database_checks = ["line 501 0 Connecting To MasterDB: "]
+        database_checks = s.get("database_lines", database_checks)
         if "sa_password" in s.get("database", {}):
+            # Refused again with the right password (Windows logins only): the second prompt is cancelled.
+            cancel = ["wait-dialog Ошибка", "dlg-click 2", "wait-dialog-gone"] \
+                if s["database"].get("windows_logins_only") else []
             self.drive("05-network", [
                 "wait-window", "click-async 502", "wait-dialog Ошибка",
                 "dlg-settext %d %s" % (PROMPT_EDIT_ID, s["database"]["sa_password"]),
-                "dlg-click 1", "wait-dialog-gone", "answer-all * 1", "wait-visible 601 1"] + database_checks,
-                "database")
+                "dlg-click 1", "wait-dialog-gone"] + cancel + ["answer-all * 1", "wait-visible 601 1"]
+                + database_checks, "database")
         else:
             self.run_stage("05-network", 502, "database", ["wait-visible 601 1"] + database_checks)
         if s.get("network_completes", True):

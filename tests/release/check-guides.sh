@@ -35,6 +35,15 @@ sizeWarning=$(threshold kSizeWarningPercent health)
 fullDays=$(threshold kFullBackupErrorDays health)
 backupDays=$(threshold kBackupWarningDays health)
 logDays=$(threshold kLogBackupWarningDays health)
+seconds() {  # NAME: the bound in whole seconds, from src/common/bounds.h
+  local n
+  n=$(sed -n "s/.*constexpr .* $1 = \([0-9]*\);.*/\1/p" "$root/src/common/bounds.h")
+  [ -n "$n" ] || fail "no $1 in src/common/bounds.h"
+  echo "$(( ${n:-0} / 1000 ))"
+}
+browser=$(seconds kSqlBrowserAnswerBoundMs)
+connect=$(seconds kSqlServerConnectBoundMs)
+prelogin=$(seconds kSqlPreloginAnswerBoundMs)
 check() {  # GUIDE: the section header, then texts it must hold, "!" before texts it must not
   local guide="$root/docs/$1"; shift
   local text
@@ -59,7 +68,11 @@ check support-guide.en.txt "Deliberate behaviours ---" "127.0.0.1 at that port w
   "Desktop Engine (MSDE) $(size "$msde" GiB MiB), Express 2005 and 2008 $(size "$express" GiB MiB), Express 2008 R2 and later $(size "$expressR2" GiB MiB)" \
   "error at ${sizeError} % of it or more, warning at ${sizeWarning} % or more" \
   "no full backup, or none in ${fullDays} days; warning when none in ${backupDays} days" \
-  "has not been backed up in ${logDays} days"
+  "has not been backed up in ${logDays} days" \
+  "db.reach.<server>" "UDP 1434 (bound ${browser} s)" "TCP connect (bound ${connect} s)" \
+  "PRELOGIN without a login (bound ${prelogin} s)" "(18456)" "(18452)" "(18470)" "4060" \
+  "SQL Server Browser ${browser} s, database server connect ${connect} s, PRELOGIN ${prelogin} s" \
+  "see db.connect.<name>"
 check support-guide.ru.txt "Намеренное поведение ---" "За ${bound}с никто не принял подключение" \
   "не входит в группу «Администраторы»" "членство, а не повышенные права" \
   "Порты по слушателю" "Память больше 4 ГиБ" "Имена элементов исправляются" "Управляющие символы заменяются" \
@@ -72,6 +85,10 @@ check support-guide.ru.txt "Намеренное поведение ---" "За $
   "Desktop Engine (MSDE) $(size "$msde" ГиБ МиБ), Express 2005 и 2008 $(size "$express" ГиБ МиБ), Express 2008 R2 и новее $(size "$expressR2" ГиБ МиБ)" \
   "ошибка при ${sizeError} % предела и больше, предупреждение при ${sizeWarning} % и больше" \
   "ошибка, если полной копии нет или её не было ${fullDays} дней; предупреждение, если не было ${backupDays} дней" \
-  "его копии не было ${logDays} дней"
+  "его копии не было ${logDays} дней" \
+  "db.reach.<сервер>" "UDP 1434 (не дольше ${browser} с)" "подключение TCP (не дольше ${connect} с)" \
+  "PRELOGIN без входа (не дольше ${prelogin} с)" "(18456)" "(18452)" "(18470)" "4060" \
+  "SQL Server Browser ${browser} с, подключение к серверу баз данных ${connect} с, PRELOGIN ${prelogin} с" \
+  "see db.connect.<имя>"
 [ $failed = 0 ] && echo "ok: the guides agree with the code"
 exit $failed

@@ -71,6 +71,8 @@ class Faults:
         self.refused_query = _query_name(refuse["query"]) if refuse else None
         stall = raw.get("never_answer")
         self.stall_query = _query_name(stall["query"]) if stall else None
+        self.windows_logins_only = bool(raw.get("windows_logins_only", False))
+        self.disabled_logins = [str(n) for n in raw.get("disabled_logins", [])]
 
 
 class Fixture:

@@ -142,9 +142,18 @@ class Session:
         if self.fixture.faults.login_delay:
             time.sleep(self.fixture.faults.login_delay)
 
+        faults = self.fixture.faults
+        if faults.windows_logins_only:
+            # An engine in Windows Authentication Mode refuses every SQL Server login, whatever its password.
+            self.refuse(user, 18452, "Login failed for user '%s'. Reason: Not associated with a trusted SQL "
+                                     "Server connection." % user)
+            return False
         expected = self.fixture.password_of(user)
         if not user or expected is None or expected != password:
             self.refuse_login(user, None)
+            return False
+        if any(user.casefold() == d.casefold() for d in faults.disabled_logins):
+            self.refuse(user, 18470, "Login failed for user '%s'. Reason: The account is disabled." % user)
             return False
         self.login = user
         db = self.fixture.database(wanted_db) if wanted_db else self.fixture.default_database()
@@ -165,6 +174,10 @@ class Session:
             + w.done())
         self.log(self.spid, "login ok, database %s" % db.name)
         return True
+
+    def refuse(self, user, number, text):
+        self.send(self.error_token(number, 1, 14, text) + w.done(w.DONE_ERROR))
+        self.log(self.spid, "login refused for %r with %d" % (user, number))
 
     def refuse_login(self, user, database):
         tokens = b""

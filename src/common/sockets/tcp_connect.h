@@ -97,6 +97,10 @@ std::string SocketErrorText(int code);
 NativeSocket OpenSocket(const SocketAddress& address, int& error);
 // Platform: connects the socket, waiting at most timeoutMs.
 ConnectEnd ConnectWithin(NativeSocket socket, const SocketAddress& address, int timeoutMs);
+// Platform: the code says nothing listens at the address and port.
+bool IsConnectionRefused(int code);
+// Platform: the numeric form of the address ("10.0.0.5", "::1"), without its port.
+std::string AddressText(const SocketAddress& address);
 
 // The lookup as both systems declare it, each with its own addrinfo and
 // constants: the stream addresses of any family `lookup` gives for

@@ -1,5 +1,6 @@
 #include "common/sockets/tcp_connect.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -56,6 +57,18 @@ ConnectEnd ConnectWithin(NativeSocket socket, const SocketAddress& address, int 
     }
   }
   return end;
+}
+
+bool IsConnectionRefused(int code) { return code == ECONNREFUSED; }
+
+std::string AddressText(const SocketAddress& address) {
+  sockaddr_storage from{};
+  std::memcpy(&from, address.bytes.data(), std::min(address.bytes.size(), sizeof from));
+  char text[NI_MAXHOST] = {};
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&from), static_cast<socklen_t>(address.bytes.size()), text,
+                  sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+    return "?";
+  return text;
 }
 
 }  // namespace detail

@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -93,6 +95,25 @@ ConnectEnd ConnectWithin(NativeSocket socket, const SocketAddress& address, int 
     }
   }
   return end;
+}
+
+bool IsConnectionRefused(int code) { return code == WSAECONNREFUSED; }
+
+// inet_ntoa for IPv4 (getnameinfo and inet_ntop came after XP SP2's first
+// Winsock); IPv6 as eight hexadecimal groups.
+std::string AddressText(const SocketAddress& address) {
+  sockaddr_storage from{};
+  std::memcpy(&from, address.bytes.data(), std::min(address.bytes.size(), sizeof from));
+  if (from.ss_family == AF_INET) return inet_ntoa(reinterpret_cast<const sockaddr_in*>(&from)->sin_addr);
+  if (from.ss_family != AF_INET6) return "?";
+  const unsigned char* b = reinterpret_cast<const sockaddr_in6*>(&from)->sin6_addr.s6_addr;
+  std::string text;
+  char group[8];
+  for (int i = 0; i < 16; i += 2) {
+    std::snprintf(group, sizeof group, "%s%x", i ? ":" : "", b[i] << 8 | b[i + 1]);
+    text += group;
+  }
+  return text;
 }
 
 }  // namespace detail
