@@ -93,7 +93,12 @@ PreloginExchange AskPrelogin(const SocketHandle& socket, const std::string& inst
       continue;
     }
     int error = 0;
-    if (online::detail::WaitWritable(socket.Get(), left(), error) != online::detail::SocketWait::Ready) {
+    const online::detail::SocketWait wait = online::detail::WaitWritable(socket.Get(), left(), error);
+    if (wait == online::detail::SocketWait::Failed) {
+      x.failure = SocketFailureText("Cannot send PRELOGIN", error);
+      return x;
+    }
+    if (wait == online::detail::SocketWait::TimedOut) {
       x.timedOut = true;
       return x;
     }
