@@ -93,7 +93,12 @@ PreloginExchange AskPrelogin(const SocketHandle& socket, const std::string& inst
       continue;
     }
     int error = 0;
-    if (detail::WaitWritable(socket.Get(), left(), error) != detail::SocketWait::Ready) {
+    const detail::SocketWait wait = detail::WaitWritable(socket.Get(), left(), error);
+    if (wait == detail::SocketWait::Failed) {
+      x.failure = SocketFailureText("Cannot send PRELOGIN", error);
+      return x;
+    }
+    if (wait == detail::SocketWait::TimedOut) {
       x.timedOut = true;
       return x;
     }

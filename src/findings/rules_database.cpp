@@ -17,17 +17,6 @@ namespace {
 // same numbers (tests/release/check-guides.sh reads them here).
 constexpr std::size_t kMissingObjectsShown = 5;  // names listed of the objects the lists lack
 
-// Whether a login or connection passed; empty when it was not tried.
-std::optional<bool> PassedOf(const std::optional<CheckOutcome>& check) {
-  if (!check) return std::nullopt;
-  return check->passed;
-}
-
-// Why it failed: the driver's text, else the general one.
-std::string ReasonOf(const std::optional<CheckOutcome>& check, const char* general) {
-  return check && !check->reason.empty() ? check->reason : general;
-}
-
 struct Slot {
   const char* number;
   std::string InstallFacts::*name;
@@ -82,9 +71,8 @@ Outcome ExistsOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
 
 Outcome ConnectOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
   const std::optional<CheckOutcome> connect = s ? s->connect : std::nullopt;
-  if (connect && !connect->passed) return FailedConnection(r, *connect, "Lumaro", s->name);
-  return YesNoCheck(PassedOf(connect), NotReached(r.database, "database", NeedsExistenceReason(r, s)),
-                    Passed("connected"), Failed(Verdict::Error, "not connected", ""));
+  if (!connect) return NotReached(r.database, "database", NeedsExistenceReason(r, s));
+  return connect->passed ? Passed("connected") : FailedConnection(r, *connect, "Lumaro", s->name);
 }
 
 Outcomes ReachRule(const RunFacts& r) {
@@ -170,9 +158,8 @@ const Rule kDatabaseRules[] = {
      kNoRemedy, kNoRemedy,
      [](const RunFacts& r) {
        const auto& m = r.database.facts.master;
-       if (m && !m->passed) return One(FailedConnection(r, *m, "SA", "master"));
-       return One(YesNoCheck(PassedOf(m), NotReached(r.database, "database", NoEngineReason(r)), Passed("connected"),
-                             Failed(Verdict::Error, "not connected", ReasonOf(m, "the login to master as SA failed"))));
+       if (!m) return One(NotReached(r.database, "database", NoEngineReason(r)));
+       return One(m->passed ? Passed("connected") : FailedConnection(r, *m, "SA", "master"));
      }},
     {"db.reach.",
      {"Путь к серверу баз данных %s", "The way to database server %s"},
