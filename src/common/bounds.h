@@ -31,6 +31,9 @@ inline constexpr std::uint32_t kStartupFilesBoundMs = 10000;      // start-up's 
 inline constexpr std::uint32_t kWriteStallNoticeMs = 10000;       // a write this long: the user is told, once
 inline constexpr std::uint32_t kWriterCloseBoundMs = 10000;       // closing waits this long for the last writes
 inline constexpr std::uint32_t kCrashReportSettleBoundMs = 3000;  // a crash lets earlier writes finish this long
+// Each file an anonymized copy reads (report, findings, page, map); a run's
+// files stay within a few hundred KiB, and the copy holds each a few times over.
+inline constexpr std::size_t kAnonSourceMaxBytes = 16 * 1024 * 1024;
 
 // Caps on what a database peer can make the wizard hold, past which the
 // statement fails. Generous for the real queries: a big school database lists

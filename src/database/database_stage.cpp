@@ -9,6 +9,8 @@
 #include "common/text/case_fold.h"
 #include "common/files/load_lines.h"
 #include "common/text/text1251.h"
+#include "database/engine_health.h"
+#include "database/engine_network.h"
 #include "report/report_entries.h"
 #include "stage/page_captions.h"
 
@@ -56,6 +58,20 @@ ObjectListFacts ObjectFacts(const char* kind, ObjectComparison&& c) {
   return f;
 }
 
+// Each product database the server has, once, whatever slots name it.
+void AskHealthOfExisting(DbConnection& master, const std::pair<const char*, const std::string*> (&named)[3],
+                         DatabaseFacts& facts) {
+  std::vector<std::string> asked;
+  for (const auto& [slot, name] : named) {
+    if (SlotFacts(facts, slot).exists != true) continue;
+    bool repeated = false;
+    for (const std::string& a : asked) repeated = repeated || a == *name;
+    if (repeated) continue;
+    asked.push_back(*name);
+    facts.health.push_back(AskDatabaseHealth(master, *name));
+  }
+}
+
 // The section; false when it ended early.
 bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult& in,
                   const DbConnectionFactory& create, PasswordPrompt& prompt,
@@ -78,6 +94,7 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
     masterOpen = ConnectWithPasswordPrompt(master, create, saPassword, prompt, &reason);
     w.WriteValue("MasterDB_Connected", YesNo(masterOpen));
     facts.master = CheckOutcome{masterOpen, masterOpen ? std::string() : Cp1251ToUtf8(reason)};
+    if (masterOpen) facts.version = AskServerVersion(*master);
   }
   if (!in.ServerConfigFound) {
     w.WriteValue("Server_Lumaro_State", "Not Installing or Not Found");
@@ -133,6 +150,7 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
       facts.objects.push_back(ObjectFacts(k.kind, std::move(compared)));
     }
   }
+  AskHealthOfExisting(*master, named, facts);
   return true;
 }
 
@@ -175,6 +193,23 @@ ObjectComparison CompareObjects(const std::string& kind, DbConnection* connectio
     if (reference.count(LowerCase1251(name)) == 0) c.missing.push_back(std::move(name));
   }
   return c;
+}
+
+void ReadLocalEngine(const InstallationResult& installation, TRegistry& registry, const std::string& computer,
+                     DatabaseFacts& facts) {
+  if (!installation.ServerConfigFound) return;
+  facts.server = Cp1251ToUtf8(installation.DbServer1);
+  const SqlServerName server = ParseServerName(installation.DbServer1);
+  if (!NamesThisComputer(server.host, computer)) {
+    facts.otherComputer = Cp1251ToUtf8(server.host);
+    return;
+  }
+  facts.engineNetwork = ReadEngineNetwork(registry, server.instance);
+  EngineNetworkFacts& network = *facts.engineNetwork;
+  const std::optional<std::uint16_t> port = server.port ? server.port : network.tcpPort;
+  facts.firewall = ReadFirewall(registry, port, network.program);
+  network.instance = Cp1251ToUtf8(network.instance);
+  network.program = Cp1251ToUtf8(network.program);
 }
 
 void RunDatabaseStage(StageHost& host, bool EngineRunning, const InstallationResult& installation,

@@ -110,10 +110,87 @@ struct ObjectListFacts {
   std::vector<std::string> firstMissing;  // the first few, in the database's order
 };
 
+// A health query's answer: its values, or the query's error.
+template <class T>
+struct QueryAnswer {
+  std::optional<T> value;  // empty when the query failed
+  std::string error;
+};
+
+// The engine as it names itself (SERVERPROPERTY).
+struct ServerVersionFacts {
+  std::string productVersion;  // "8.00.2039"
+  std::string productLevel;    // "SP4", "RTM"
+  std::string edition;         // "Desktop Engine", "Express Edition", ...
+};
+
+struct DatabaseStatusFacts {
+  std::string status;    // DATABASEPROPERTYEX 'Status': "ONLINE", "SUSPECT", "OFFLINE", ...
+  std::string recovery;  // DATABASEPROPERTYEX 'Recovery': "FULL", "SIMPLE", "BULK_LOGGED"
+};
+
+// The database's files as master knows them, in 8 KiB pages.
+struct DatabaseFilesFacts {
+  std::int64_t dataPages = 0;
+  std::int64_t logPages = 0;
+};
+
+// The last backups msdb records; an age is empty when there was none.
+struct BackupFacts {
+  std::optional<std::int64_t> fullAgeHours;
+  std::string lastFull;  // "2026-12-01 22:00", the server's time
+  std::optional<std::int64_t> logAgeHours;
+  std::string lastLog;
+};
+
+// One product database's health, asked as SA; a part is empty when it was not asked.
+struct DatabaseHealthFacts {
+  std::string name;  // as the configuration names it
+  std::optional<QueryAnswer<DatabaseStatusFacts>> status;
+  std::optional<QueryAnswer<DatabaseFilesFacts>> files;
+  std::optional<QueryAnswer<BackupFacts>> backups;
+};
+
+// The network libraries of the engine on this machine, as its registry holds them.
+struct EngineNetworkFacts {
+  std::string instance;     // "MSSQLSERVER" or the named instance
+  bool registered = false;  // the instance's network keys were found
+  bool sql2000 = true;      // SQL Server 2000 / MSDE keys, else those of 2005 and later
+  std::vector<std::string> protocols;  // 2000: ProtocolList ("tcp", "np", ...)
+  bool tcpEnabled = false;
+  std::optional<std::uint16_t> tcpPort;  // empty: dynamic or not set
+  std::string program;                   // sqlservr.exe, when the registry names its folder
+};
+
+enum class FirewallPolicyKind { Xp, Vista };
+
+// One firewall profile that is on, and whether it lets the engine in.
+struct FirewallProfileFacts {
+  std::string name;  // "StandardProfile", "DomainProfile", "PublicProfile"
+  bool exceptionsAllowed = true;  // XP/2003: DoNotAllowExceptions is not set
+  bool portOpen = false;
+  bool programAllowed = false;
+};
+
+// Windows Firewall as its policy keys hold it.
+struct FirewallFacts {
+  bool found = false;  // the policy keys exist
+  FirewallPolicyKind kind = FirewallPolicyKind::Xp;
+  std::vector<FirewallProfileFacts> onProfiles;  // the profiles that are on
+};
+
 struct DatabaseFacts {
   std::optional<CheckOutcome> master;  // "Master" as SA
   std::vector<DatabaseSlotFacts> slots;
   std::vector<ObjectListFacts> objects;  // one per kind compared or skipped
+  // The engine's and the product databases' health, asked as SA.
+  std::optional<QueryAnswer<ServerVersionFacts>> version;
+  std::vector<DatabaseHealthFacts> health;
+  // The engine on this machine; empty when the server is another computer.
+  std::string server;          // the server the configuration names (slot 1), UTF-8
+  std::string otherComputer;   // that server's computer when it is not this one
+  std::optional<EngineNetworkFacts> engineNetwork;
+  std::optional<FirewallFacts> firewall;
 };
 
 struct PortFacts {

@@ -18,6 +18,9 @@ struct Outcome {
   std::string observed;
   std::string reason;
   std::string subject;  // appended to the rule's id prefix; stands for "%s" in its texts
+  // In place of the rule's remedy, for one that names what was found (a
+  // port, a database, the engine's own tools).
+  std::optional<LocalizedText> remedy;
 };
 using Outcomes = std::vector<Outcome>;
 
@@ -43,6 +46,7 @@ RuleTable EngineRules();
 RuleTable InstallRules();
 RuleTable DatabaseRules();
 RuleTable NetworkRules();
+RuleTable HealthRules();
 
 // Inline so that it is initialized before any area's table that copies it.
 inline const LocalizedText kNoRemedy;
@@ -82,5 +86,8 @@ extern const char kEngineNotInstalled[];
 std::string NoEngineReason(const RunFacts& r);
 // Why there is no configuration to read; empty when there is one.
 std::string NoConfigurationReason(const RunFacts& r);
+// One check not made for a rule whose findings are one per configured
+// database, while there is no configuration; none when there is one.
+Outcomes WithoutConfiguration(const RunFacts& r);
 
 }  // namespace lmr::rules

@@ -7,13 +7,13 @@
 namespace lmr {
 namespace rules {
 
-Outcome Passed(std::string observed) { return {Verdict::Ok, std::move(observed), "", ""}; }
-Outcome Informed(std::string observed) { return {Verdict::Info, std::move(observed), "", ""}; }
+Outcome Passed(std::string observed) { return {Verdict::Ok, std::move(observed), "", "", std::nullopt}; }
+Outcome Informed(std::string observed) { return {Verdict::Info, std::move(observed), "", "", std::nullopt}; }
 Outcome Failed(Verdict verdict, std::string observed, std::string reason) {
-  return {verdict, std::move(observed), std::move(reason), ""};
+  return {verdict, std::move(observed), std::move(reason), "", std::nullopt};
 }
 Outcome Skipped(std::string reason, std::string observed) {
-  return {Verdict::NotChecked, std::move(observed), std::move(reason), ""};
+  return {Verdict::NotChecked, std::move(observed), std::move(reason), "", std::nullopt};
 }
 Outcomes One(Outcome outcome) { return {std::move(outcome)}; }
 
@@ -44,7 +44,7 @@ const LocalizedText kGeneralNotCheckedRemedy = {
 
 // The areas in the order the findings are listed: the stages' order.
 rules::RuleTable (*const kAreas[])() = {&rules::SystemRules, &rules::EngineRules, &rules::InstallRules,
-                                        &rules::DatabaseRules, &rules::NetworkRules};
+                                        &rules::DatabaseRules, &rules::HealthRules, &rules::NetworkRules};
 
 std::string WithSubject(const std::string& text, const std::string& subject) {
   std::string out;
@@ -92,7 +92,7 @@ std::vector<Finding> EvaluateFindings(const RunFacts& run) {
         f.title = WithSubject(rule.title, o.subject);
         f.observed = std::move(o.observed);
         f.reason = std::move(o.reason);
-        f.remedy = WithSubject(RemedyFor(rule, o.verdict), o.subject);
+        f.remedy = WithSubject(o.remedy ? *o.remedy : RemedyFor(rule, o.verdict), o.subject);
         findings.push_back(std::move(f));
       }
     }

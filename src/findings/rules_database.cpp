@@ -73,12 +73,6 @@ Outcomes PerDatabase(const RunFacts& r, Outcome (*check)(const RunFacts&, const 
   return outcomes;
 }
 
-Outcomes WithoutConfiguration(const RunFacts& r) {
-  const std::string why = NoConfigurationReason(r);
-  if (why.empty()) return {};
-  return One(Skipped(why + ", so the database names are unknown"));
-}
-
 Outcome ExistsOutcome(const RunFacts& r, const DatabaseSlotFacts* s) {
   return YesNoCheck(s ? s->exists : std::nullopt, NotReached(r.database, "database", ExistsWaitedFor(r)),
                     Passed("exists"), Failed(Verdict::Error, "missing", "the engine has no database of this name"));

@@ -15,6 +15,12 @@ std::string NoConfigurationReason(const RunFacts& r) {
   return NotReached(r.installation, "installation", "").reason;
 }
 
+Outcomes WithoutConfiguration(const RunFacts& r) {
+  const std::string why = NoConfigurationReason(r);
+  if (why.empty()) return {};
+  return One(Skipped(why + ", so the database names are unknown"));
+}
+
 namespace {
 
 // Where this area's findings draw their lines. The support guides state the

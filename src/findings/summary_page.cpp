@@ -1,5 +1,8 @@
 #include "findings/summary_page.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "findings/utf8_text.h"
 
 namespace lmr {
@@ -121,6 +124,12 @@ table { border-collapse: collapse; }
 .changes .id { float: none; margin: 0; }
 .tag { white-space: nowrap; font-size: 12px; }
 .tag .symbol { font-weight: 700; }
+.figures { width: 100%; table-layout: fixed; font-size: 13px; }
+.figures th { padding: 5px 10px 5px 6px; text-align: left; font-weight: 600; font-size: 12px; border-bottom: 1px solid #c9ced4; vertical-align: bottom; }
+.figures th span { display: block; font-weight: normal; color: #5d6873; }
+.figures td { padding: 5px 10px 5px 6px; border-bottom: 1px solid #e5e8eb; vertical-align: top; word-wrap: break-word; }
+.figures .symbol { font-weight: 700; }
+.engine-line { margin: 0 0 8px; font-size: 13px; }
 .foot { margin-top: 26px; padding-top: 8px; border-top: 1px solid #d8dce1; font-size: 11.5px; color: #6b7580; }
 @media print {
   html { background: #fff; }
@@ -322,6 +331,64 @@ std::string FindingRow(const ComparedFinding& c) {
   return out;
 }
 
+const Finding* FindingOf(const RunSummary& run, const std::string& id) {
+  for (const ComparedFinding& c : run.findings) {
+    if (c.finding.id == id) return &c.finding;
+  }
+  return nullptr;
+}
+
+// A figure with its verdict's symbol, so a print in black and white still tells them apart.
+std::string FigureCell(const Finding* f) {
+  if (!f) return "<td>—</td>";
+  const VerdictLook& look = LookOf(f->verdict);
+  const std::string text = f->observed.empty() ? f->reason : f->observed;
+  return std::string("<td class=\"v-") + look.css + "\"><span class=\"symbol\">" + look.symbol + "</span> " +
+         Html(text) + "</td>";
+}
+
+struct FigureColumn {
+  const char* prefix;
+  const char* ru;
+  const char* en;
+};
+const FigureColumn kFigureColumns[] = {{"db.state.", "Состояние", "State"},
+                                       {"db.size.", "Данные из предела редакции", "Data of the edition's limit"},
+                                       {"db.backup.", "Резервные копии", "Backups"},
+                                       {"db.log.", "Журнал", "Log"}};
+
+// The engine's and the product databases' figures at a glance, as their
+// health findings give them: one row per database.
+std::string HealthFigures(const RunSummary& run) {
+  std::vector<std::string> names;
+  for (const ComparedFinding& c : run.findings) {
+    const std::string& id = c.finding.id;
+    for (const FigureColumn& col : kFigureColumns) {
+      const std::string prefix = col.prefix;
+      if (id.size() <= prefix.size() || id.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string name = id.substr(prefix.size());
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  const Finding* version = FindingOf(run, "engine.version");
+  if (names.empty() && (!version || version->observed.empty())) return "";
+  std::string out = "<h2>" + Both("SQL Server и базы данных", "SQL Server and databases") + "</h2>\n";
+  if (version && !version->observed.empty()) {
+    out += "<p class=\"engine-line\">Версия <span class=\"en\">/ Version</span>: <span class=\"value\">" +
+           Html(version->observed) + "</span></p>\n";
+  }
+  if (names.empty()) return out;
+  out += "<table class=\"figures\"><tr><th>" + Label("База", "Database") + "</th>";
+  for (const FigureColumn& col : kFigureColumns) out += "<th>" + Label(col.ru, col.en) + "</th>";
+  out += "</tr>\n";
+  for (const std::string& name : names) {
+    out += "<tr><td class=\"value\">" + Html(name) + "</td>";
+    for (const FigureColumn& col : kFigureColumns) out += FigureCell(FindingOf(run, col.prefix + name));
+    out += "</tr>\n";
+  }
+  return out + "</table>\n";
+}
+
 std::string Findings(const RunSummary& run) {
   std::string out = "<h2>" + Both("Проверки", "Checks") + "</h2>\n";
   for (const VerdictLook& look : kLooks) {
@@ -381,6 +448,7 @@ std::string SummaryPage(const RunSummary& run) {
   out += "<title>LMRTSWizard: " + Html(run.machine.computer) + " " + ReadableTime(run.written) + "</title>\n";
   out += std::string("<style>") + kStyle + "</style>\n</head>\n<body>\n<div class=\"sheet\">\n";
   out += Header(run);
+  out += HealthFigures(run);
   out += Findings(run);
   out += Changes(run);
   out += "<div class=\"foot\">LMRTSWizard " + Html(run.version) +

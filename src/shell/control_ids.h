@@ -30,6 +30,8 @@ enum ControlId {
   ID_bsSkinButton6 = 603,
   ID_lblFindingsCounts = 604,  // shown when the network stage has run
   ID_btnOpenSummary = 605,
+  ID_btnAnonCopy = 606,  // shown with "Закрыть"
+  ID_lblAnonCopy = 607,  // how the last copy went
 };
 
 }  // namespace lmr

@@ -39,6 +39,8 @@ constexpr UINT kStallTimerMs = 500;
 // /auto: the next page's stage, posted so the window handles what came
 // meanwhile (paints, the folder checks' answers) between two stages.
 constexpr UINT kUnattendedStepMessage = WM_APP + 3;
+// The writer thread has made (or refused) the anonymized copy.
+constexpr UINT kAnonCopyDoneMessage = WM_APP + 4;
 constexpr int kClientWidth = 401;
 constexpr int kClientHeight = 220;
 constexpr int kCaptionHeight = 22;
@@ -172,7 +174,8 @@ TfmMain::TfmMain(HINSTANCE instance, const TdtmdlLMRSkinData& skin, const RunOpt
                                BoundText(kStartupFilesBoundMs));
     }
     if (!opened->error.empty()) throw std::runtime_error(opened->error);
-    ReportWriter = std::make_unique<TTavXMLLogProvider>(QueuedReportFile(opened->report, *writer_), name);
+    ReportWriter = std::make_unique<TTavXMLLogProvider>(
+        QueuedReportFile(ReportFileKeepingBytes(opened->report, reportBytes_), *writer_), name);
     OnlineClient = std::make_unique<TLMROLCSClient>();
     WriteFindings();
     crashGuard_ = std::make_unique<CrashGuard>(*ReportWriter, hwnd_, !options_.automatic);
@@ -273,12 +276,19 @@ void TfmMain::CreateControls() {
   Add(tsLMRNetWorkOptions, L"LISTBOX", "", list | WS_DISABLED, 8, 32, 377, 121, ID_lbNetWorkAnalysProgress);
   Add(tsLMRNetWorkOptions, L"BUTTON", "Закрыть", button, 224, 159, 75, 25, ID_bsSkinButton6);
   Add(tsLMRNetWorkOptions, L"BUTTON", "Начать", button, 312, 159, 75, 25, ID_bsSkinButton5);
-  Add(tsLMRNetWorkOptions, L"STATIC", "", SS_LEFTNOWORDWRAP, 8, 136, 377, 17, ID_lblFindingsCounts);
-  Add(tsLMRNetWorkOptions, L"BUTTON", "Открыть сводку", button, 8, 159, 120, 25, ID_btnOpenSummary);
-  // The gauge, "Закрыть" and the summary stay hidden when their page shows,
-  // until their own rule shows them; they go with their page like every
-  // other control.
-  shownByRule_ = {gauge, Item(ID_bsSkinButton6), Item(ID_lblFindingsCounts), Item(ID_btnOpenSummary)};
+  Add(tsLMRNetWorkOptions, L"STATIC", "", SS_LEFTNOWORDWRAP, 8, 101, 377, 17, ID_lblFindingsCounts);
+  Add(tsLMRNetWorkOptions, L"BUTTON", "Обезличенная копия", button, 8, 127, 150, 25, ID_btnAnonCopy);
+  Add(tsLMRNetWorkOptions, L"STATIC", "", SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS, 166, 131, 219, 17, ID_lblAnonCopy);
+  Add(tsLMRNetWorkOptions, L"BUTTON", "Открыть сводку", button, 8, 159, 150, 25, ID_btnOpenSummary);
+  // The gauge, "Закрыть", the summary and the copy stay hidden when their
+  // page shows, until their own rule shows them; they go with their page
+  // like every other control.
+  shownByRule_ = {gauge,
+                  Item(ID_bsSkinButton6),
+                  Item(ID_lblFindingsCounts),
+                  Item(ID_btnOpenSummary),
+                  Item(ID_btnAnonCopy),
+                  Item(ID_lblAnonCopy)};
 }
 
 void TfmMain::ShowPage(Page page) {
@@ -394,8 +404,9 @@ void TfmMain::ShowFindingsSummary() {
   }
   const std::string line = error.empty() ? CountsLine(lastFindings_) : "Сводка не записана: " + Cp1251ToUtf8(error);
   SetWindowTextW(Item(ID_lblFindingsCounts), W(line.c_str()).c_str());
-  // The list gives up its last lines to the summary's line.
-  SetWindowPos(Item(ID_lbNetWorkAnalysProgress), nullptr, 0, 0, 377, 100, SWP_NOMOVE | SWP_NOZORDER);
+  // The list, three lines long, gives up the rest of its place to the
+  // summary's line and the copy's row.
+  SetWindowPos(Item(ID_lbNetWorkAnalysProgress), nullptr, 0, 0, 377, 64, SWP_NOMOVE | SWP_NOZORDER);
   ShowWindow(Item(ID_lblFindingsCounts), SW_SHOW);
   ShowWindow(Item(ID_btnOpenSummary), error.empty() ? SW_SHOW : SW_HIDE);
 }
@@ -414,6 +425,39 @@ void TfmMain::OpenSummary() {
 void TfmMain::ShowSummaryNotOpened() {
   const std::wstring text = W("Не удалось открыть сводку:") + L"\n" + SummaryTarget();
   MessageBoxW(hwnd_, text.c_str(), L"LMRTSWizard", MB_OK | MB_ICONWARNING);
+}
+
+void TfmMain::MakeAnonymizedCopyLater() {
+  EnableWindow(Item(ID_btnAnonCopy), FALSE);
+  SetWindowTextW(Item(ID_lblAnonCopy), W("Копия делается...").c_str());
+  writer_->Post([hwnd = hwnd_, folder = FilesFolder(), bytes = reportBytes_, done = anonCopy_] {
+    AnonCopyResult result = MakeAnonymizedCopy(folder, bytes->Copy());
+    {
+      std::lock_guard<std::mutex> guard(done->lock);
+      done->result = std::move(result);
+    }
+    PostMessageW(hwnd, kAnonCopyDoneMessage, 0, 0);
+  });
+}
+
+std::string TfmMain::FilesFolder() const {
+  // The report lies in the current folder or in /out's, its findings beside it.
+  return options_.outFolder.empty() ? std::string() : PathInFolder(options_.outFolder, "");
+}
+
+void TfmMain::ShowAnonymizedCopyResult() {
+  std::optional<AnonCopyResult> result;
+  {
+    std::lock_guard<std::mutex> guard(anonCopy_->lock);
+    result.swap(anonCopy_->result);
+  }
+  if (!result) return;
+  const bool made = result->outcome == AnonCopyResult::Outcome::Made;
+  const char* line = made ? "Записана: LMRTSWizard.anon.*"
+                          : result->outcome == AnonCopyResult::Outcome::Refused ? "Копия удалена" : "Копия не сделана";
+  SetWindowTextW(Item(ID_lblAnonCopy), W(line).c_str());
+  EnableWindow(Item(ID_btnAnonCopy), TRUE);
+  if (!made) MessageBoxW(hwnd_, W(AnonCopyResultText(*result).c_str()).c_str(), L"LMRTSWizard", MB_OK | MB_ICONWARNING);
 }
 
 void TfmMain::ApplyFolderAnswer(std::optional<bool> enabled) {
@@ -443,6 +487,8 @@ void TfmMain::RunPage(const PageEntry& entry) {
     EnableWindow(Item(entry.startButton), FALSE);
     ShowWindow(Item(ID_bsSkinButton6), SW_SHOW);
     EnableWindow(Item(ID_bsSkinButton6), TRUE);
+    ShowWindow(Item(ID_btnAnonCopy), SW_SHOW);
+    ShowWindow(Item(ID_lblAnonCopy), SW_SHOW);
   }
   if (entry.status(Facts).state != StageState::NotRun) ShowFindingsSummary();
 }
@@ -496,6 +542,13 @@ void TfmMain::FinishUnattended() {
   const RunExit exit = ExitFromFindings(read ? *json : std::optional<std::string>());
   exitCode_ = exit.code;
   TellConsole(ExitLine(exit, PathFromWide(SummaryTarget())));
+  if (options_.anonymize && closed) {
+    // The files are closed: the copy is made from the folder alone.
+    auto copy = std::make_shared<AnonCopyResult>();
+    writer_->Post([copy, folder = FilesFolder()] { *copy = MakeAnonymizedCopy(folder); });
+    if (!writer_->Drain(kWriterCloseBoundMs)) copy->error = "the folder did not answer within " + BoundText(kWriterCloseBoundMs);
+    TellConsole(AnonCopyConsoleLine(*copy));
+  }
   DestroyWindow(hwnd_);
 }
 
@@ -551,6 +604,9 @@ void TfmMain::OnCommand(int id, int code) {
   switch (id) {
     case ID_btnOpenSummary:
       OpenSummary();
+      break;
+    case ID_btnAnonCopy:
+      MakeAnonymizedCopyLater();
       break;
     case ID_bsSkinButton6: {
       // Nothing is pressed while the last writes go.
@@ -608,6 +664,9 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kSummaryNotOpenedMessage:
       ShowSummaryNotOpened();
+      return 0;
+    case kAnonCopyDoneMessage:
+      ShowAnonymizedCopyResult();
       return 0;
     case WM_ERASEBKGND: {
       HDC dc = reinterpret_cast<HDC>(wp);

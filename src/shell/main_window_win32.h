@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "shell/sa_password_dialog_win32.h"
+#include "findings/anon_copy.h"
 #include "findings/facts.h"
 #include "findings/findings_files.h"
 #include "online/lmr_olcs_client.h"
 #include "common/threads/writer_thread.h"
+#include "report/report_copy.h"
 #include "report/xml_log_provider.h"
 #include "shell/command_line.h"
 #include "shell/crash_guard_win32.h"
@@ -91,6 +93,13 @@ class TfmMain : private StageWindow {
   // /auto: closes the files as "Закрыть" does, takes the exit code from the
   // findings file left, tells it to the console and closes the window.
   void FinishUnattended();
+  // The anonymized copy is made on the writer thread, after every piece
+  // and findings write queued before it; the window hears back by message.
+  void MakeAnonymizedCopyLater();
+  void ShowAnonymizedCopyResult();
+  // Where the report and its files are: "" for the current folder, else
+  // /out's folder ending in a separator.
+  std::string FilesFolder() const;
   // An answer of the folder checks, kept off the button while the busy
   // guard owns it.
   void ApplyFolderAnswer(std::optional<bool> enabled);
@@ -142,6 +151,13 @@ class TfmMain : private StageWindow {
     std::string text;
   };
   std::shared_ptr<FindingsError> findingsError_ = std::make_shared<FindingsError>();
+  // The report's bytes as written, for the anonymized copy (the file is held).
+  std::shared_ptr<ReportBytes> reportBytes_ = std::make_shared<ReportBytes>();
+  struct AnonCopyDone {
+    std::mutex lock;
+    std::optional<AnonCopyResult> result;
+  };
+  std::shared_ptr<AnonCopyDone> anonCopy_ = std::make_shared<AnonCopyDone>();
   bool stallNoticed_ = false;
   // Closes the report if the program crashes; lives no longer than the writer.
   std::unique_ptr<CrashGuard> crashGuard_;

@@ -1,5 +1,6 @@
 #include "shell/page_table_win32.h"
 
+#include "common/text/system_text.h"
 #include "database/bounded_connection.h"
 #include "database/database_stage.h"
 #include "engine/engine_probes.h"
@@ -38,6 +39,7 @@ void RunInstallation(StageContext& c) {
 
 void RunDatabase(StageContext& c) {
   c.facts.database.facts = {};
+  ReadLocalEngine(c.values.Installation, MachineRegistry(), LocalComputerName(), c.facts.database.facts);
   RunDatabaseStage(c.host, c.values.EngineRunning, c.values.Installation, &CreateBoundedOdbcConnection,
                    c.window.SaPrompt(), c.values.ProductConnection, c.facts.database.facts);
 }

@@ -2,8 +2,10 @@
 // grants, and the typed reads that raise on a value of the wrong type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/registry/registry.h"
 
@@ -32,6 +34,35 @@ TEST(RegistryReader, ReadsTypedValuesOfAnImportedKey) {
   EXPECT_TRUE(key.HasValue("Blob"));
   EXPECT_TRUE(key.HasValue("Multi"));
   EXPECT_FALSE(key.HasValue("Missing"));
+}
+
+// Lists of strings under both .reg headers, and the names of a key's values as
+// stored (the firewall's rules are found by listing them).
+TEST(RegistryReader, ReadsListsOfStringsAndNamesTheValues) {
+  TMemoryRegistry registry;
+  registry.Import(
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Thing]\r\n"
+      "\"Protocols\"=hex(7):74,63,70,00,6e,70,00,\\\r\n"
+      "  ca,00,00\r\n"
+      "\"None\"=hex(7):00,00\r\n"
+      "\"Rule {1}\"=\"v2.10|Action=Allow|\"\r\n");
+  registry.Import(
+      "REGEDIT4\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Old]\r\n"
+      "\"List\"=hex(7):74,63,70,00,ca,00,00\r\n");
+  TRegistryReader key(registry, kKey);
+  EXPECT_EQ(key.ReadStrings("Protocols"), (std::vector<std::string>{"tcp", "np", "\xCA"}));  // К in windows-1251
+  EXPECT_TRUE(key.ReadStrings("None").empty());
+  EXPECT_THROW(key.ReadStrings("Rule {1}"), std::runtime_error);
+  EXPECT_EQ(TRegistryReader(registry, "SOFTWARE\\Vendor\\Old").ReadStrings("List"),
+            (std::vector<std::string>{"tcp", "\xCA"}));
+  const std::unique_ptr<TRegistryKey> open = registry.OpenKey(kKey, kKeyRead);
+  ASSERT_NE(open, nullptr);
+  std::vector<std::string> names = open->ValueNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"None", "Protocols", "Rule {1}"}));
 }
 
 TEST(RegistryReader, RejectsUnreadableRegText) {

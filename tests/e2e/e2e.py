@@ -46,8 +46,21 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, str(HERE))
+import anonymized_check  # noqa: E402
 import findings_check  # noqa: E402
 import report_check  # noqa: E402
+
+# Registry files a scenario adds to the machine ("registry": names), shared with the native tests.
+REGISTRY_FIXTURES = HERE.parent / "database/registry"
+
+
+def registry_fixture_keys():
+    """Every key the registry fixtures write, so that a scenario finds none of another's."""
+    keys = []
+    for reg in sorted(REGISTRY_FIXTURES.glob("*.reg")):
+        keys += [line[1:-1] for line in reg.read_text(encoding="ascii").splitlines() if line.startswith("[")]
+    return tuple(keys)
+
 
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
 INSTALL = r"C:\Tavel\Lumaro"
@@ -261,7 +274,7 @@ class Run:
         shutil.rmtree(binn.parent, ignore_errors=True)
         # Wine's "reg import" deletes "[-key]" sections in the 64-bit view whatever view it imports
         # into, so earlier scenarios' keys are deleted one by one in the view they were written to.
-        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY,), self.env["LMR_REG_VIEW32"])
+        self.delete_keys(ENGINE_KEYS + (MEDIA_KEY,) + registry_fixture_keys(), self.env["LMR_REG_VIEW32"])
         lines = ["Windows Registry Editor Version 5.00", ""]
         if engine is not None:
             binn.mkdir(parents=True)
@@ -270,13 +283,21 @@ class Run:
             lines += ["[%s]" % ENGINE_KEYS[0], '"LoginMode"=dword:%08x' % (engine["login_mode"] & 0xFFFFFFFF),
                       '"DefaultCollationName"="%s"' % engine["collation"], "",
                       "[%s]" % ENGINE_KEYS[1], '"Start"=dword:%08x' % engine["start"], "",
-                      "[%s]" % ENGINE_KEYS[2], '"SQLPath"="%s"' % SQL_PATH.replace("\\", "\\\\"), ""]
+                      "[%s]" % ENGINE_KEYS[2], '"SQLPath"="%s"' % SQL_PATH.replace("\\", "\\\\"), "",
+                      # Its network libraries as setup leaves them: TCP/IP (port 1433) and named pipes
+                      # (the hex(7) of a text that is not UTF-16 holds single-byte characters).
+                      "[%s\\SuperSocketNetLib]" % ENGINE_KEYS[0],
+                      '"ProtocolList"=hex(7):74,63,70,00,6e,70,00,00', "",
+                      "[%s\\SuperSocketNetLib\\Tcp]" % ENGINE_KEYS[0], '"TcpPort"="1433"', ""]
         else:
             self.env.pop("LMR_STANDIN_STATE", None)
         if self.scenario.get("media_registered", True):
             lines += ["[%s]" % MEDIA_KEY, '@="%s"' % (INSTALL + r"\Client\axTavMedia.ocx").replace("\\", "\\\\"), ""]
         # The shipped exe is 32-bit: a machine's entries are in the registry's 32-bit view.
         self.import_registry("machine.reg", lines, self.env["LMR_REG_VIEW32"])
+        for name in self.scenario.get("registry", []):
+            text = (REGISTRY_FIXTURES / name).read_text(encoding="ascii")
+            self.import_registry(name, text.splitlines(), self.env["LMR_REG_VIEW32"])
         if self.env["WINEARCH"] == "win64":
             # A decoy in the 64-bit view that a reader of the wrong view would report.
             decoy_keys = (ENGINE_KEYS[0], ENGINE_KEYS[2], MEDIA_KEY)
@@ -437,6 +458,11 @@ class Run:
             self.run_stage("06-finished", 602, "network", [
                 "wait-visible 603 1", "line 601 2 Lumaro Network Options: Complete", "enabled 602 0",
                 "text 603 Закрыть"])
+            if s.get("anonymized_copy"):
+                # Made on the wizard's writer thread; the button is back once it is kept.
+                self.drive("06-anonymized-copy", ["wait-window", "visible 606 1", "text 606 Обезличенная копия",
+                                                  "click 606", "wait-enabled 606 1",
+                                                  "text 607 Записана: LMRTSWizard.anon.*"])
             self.drive("07-closed", ["wait-window", "click 603", "wait-gone"])
         else:
             # The stage ended in an error: the page stays, "Закрыть" is not offered.
@@ -745,6 +771,9 @@ class Run:
             return None
         report = self.check_report(s)
         self.check_boxes(s, report)
+        if s.get("anonymized_copy"):
+            users = [PROXY_USER] if s.get("proxy") else []
+            self.failures += ["anonymized copy: " + p for p in anonymized_check.check(self.files, users)]
         doc = self.check_findings(s, previous)
         if s.get("auto"):
             self.check_exit(s, doc)
@@ -780,7 +809,7 @@ class Run:
         self.env["LMR_STANDIN_STATE"] = str(s["engine_state"])
         self.step_prefix = "earlier-"
         doc = self.run_and_check(s, None)
-        for name in (REPORT, FINDINGS, PAGE):
+        for name in (REPORT, FINDINGS, PAGE, anonymized_check.COPIES[REPORT], anonymized_check.MAP):
             if (self.files / name).exists():
                 shutil.copy(self.files / name, self.work / ("earlier-" + name))
         self.env["LMR_STANDIN_STATE"] = str(self.scenario["engine"]["state"])
@@ -796,6 +825,16 @@ class Run:
             self.failures.append("%s is not the earlier run's findings file" % PREVIOUS)
         if earlier is None:
             self.failures.append("the earlier run left no findings to compare with")
+
+    def check_later_copy(self):
+        """The copy of the second run in the folder against the first's."""
+        earlier_map = self.work / ("earlier-" + anonymized_check.MAP)
+        earlier_copy = self.work / ("earlier-" + anonymized_check.COPIES[REPORT])
+        if not earlier_map.exists() or not earlier_copy.exists():
+            self.failures.append("the earlier run left no anonymized copy")
+            return
+        self.failures += ["anonymized copies of two runs: " + p for p in anonymized_check.check_later_run(
+            earlier_map.read_text(encoding="utf-8-sig"), self.files, earlier_copy.read_bytes())]
 
     # --- the whole run ----------------------------------------------------------
 
@@ -815,6 +854,8 @@ class Run:
             self.run_and_check(self.scenario, earlier)
             if twice:
                 self.check_previous_file(earlier)
+                if self.scenario.get("anonymized_copy"):
+                    self.check_later_copy()
         finally:
             self.stop_standins()
         if self.args.manual:

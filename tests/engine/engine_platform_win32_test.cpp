@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,6 +97,30 @@ TEST(RegistryAdapter, ReadsValuesOfTheMachineRegistry) {
     EXPECT_THROW(reader.ReadString("AllBits"), std::runtime_error);
   }
   EXPECT_FALSE(TRegistryReader(MachineRegistry(), "SOFTWARE\\LMRTSWizardTests\\Absent").IsOpen());
+  DeleteKeys({Narrow(kScratchKey), "SOFTWARE\\LMRTSWizardTests"});
+}
+
+// The engine's protocol list is a list of strings, and the firewall's rules
+// are found by listing a key's values.
+TEST(RegistryAdapter, ReadsListsOfStringsAndNamesTheValues) {
+  HKEY key = CreateKey(Narrow(kScratchKey));
+  const wchar_t list[] = L"tcp\0np\0\u041A\0";  // a third entry "К" (0xCA in windows-1251)
+  RegSetValueExW(key, L"ProtocolList", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list), sizeof list);
+  const wchar_t none[] = L"\0";
+  RegSetValueExW(key, L"None", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(none), sizeof none);
+  SetString(key, L"Rule {1}", L"v2.10|Action=Allow|");
+  RegCloseKey(key);
+  {
+    TRegistryReader reader(MachineRegistry(), Narrow(kScratchKey));
+    EXPECT_EQ(reader.ReadStrings("ProtocolList"), (std::vector<std::string>{"tcp", "np", "\xCA"}));
+    EXPECT_TRUE(reader.ReadStrings("None").empty());
+    EXPECT_THROW(reader.ReadStrings("Rule {1}"), std::runtime_error);
+    const std::unique_ptr<TRegistryKey> open = MachineRegistry().OpenKey(Narrow(kScratchKey), kKeyRead);
+    ASSERT_NE(open, nullptr);
+    std::vector<std::string> names = open->ValueNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"None", "ProtocolList", "Rule {1}"}));
+  }
   DeleteKeys({Narrow(kScratchKey), "SOFTWARE\\LMRTSWizardTests"});
 }
 

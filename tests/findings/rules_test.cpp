@@ -46,6 +46,11 @@ TEST(Rules, AHealthyRunListsEveryCheckInStageOrderAndPassesThem) {
       "db.connect.LumaroTav", "db.connect.LumaroSchool", "db.connect.LumaroSearch",
       "db.owner.LumaroTav", "db.owner.LumaroSchool", "db.owner.LumaroSearch",
       "db.objects.func", "db.objects.proc", "db.objects.table",
+      "engine.network", "engine.firewall", "engine.version",
+      "db.state.LumaroTav", "db.state.LumaroSchool", "db.state.LumaroSearch",
+      "db.size.LumaroTav", "db.size.LumaroSchool", "db.size.LumaroSearch",
+      "db.backup.LumaroTav", "db.backup.LumaroSchool", "db.backup.LumaroSearch",
+      "db.log.LumaroTav", "db.log.LumaroSchool", "db.log.LumaroSearch",
       "net.admin", "net.network", "net.internet", "net.ports", "net.proxy", "online.service"};
   EXPECT_EQ(Ids(findings), expected);
   for (const Finding& f : findings) {
@@ -319,10 +324,14 @@ TEST(Rules, NothingRunEveryCheckNamesItsStage) {
       "system.windows", "system.drives", "engine.installed", "engine.running", "engine.autostart",
       "engine.login_mode", "install.server_folder", "install.client_folder", "install.config",
       "install.content.tav", "install.content.school", "install.media_control", "db.master", "db.exists",
-      "db.connect", "db.owner", "db.objects.func", "db.objects.proc", "db.objects.table", "net.admin",
+      "db.connect", "db.owner", "db.objects.func", "db.objects.proc", "db.objects.table", "engine.network",
+      "engine.firewall", "engine.version", "db.state", "db.size", "db.backup", "db.log", "net.admin",
       "net.network", "net.internet", "net.ports", "net.proxy", "online.service"};
   EXPECT_EQ(Ids(findings), expected);
   const std::pair<const char*, const char*> stageOf[] = {
+      {"engine.network", "database"}, {"engine.firewall", "database"}, {"engine.version", "database"},
+      {"db.state", "installation"}, {"db.size", "installation"}, {"db.backup", "installation"},
+      {"db.log", "installation"},
       {"system.", "system"},      {"engine.", "engine"},   {"install.", "installation"}, {"db.exists", "installation"},
       {"db.connect", "installation"}, {"db.owner", "installation"}, {"db.", "database"},
       {"net.", "network"},        {"online.", "network"}};

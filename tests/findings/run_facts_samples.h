@@ -43,6 +43,28 @@ inline RunFacts HealthyRun() {
   for (const char* kind : {"Func", "Proc", "Table"}) {
     d.objects.push_back({kind, ObjectListState::Compared, "", 0, {}});
   }
+  d.version = QueryAnswer<ServerVersionFacts>{ServerVersionFacts{"8.00.2039", "SP4", "Desktop Engine"}, ""};
+  for (const char* name : {"LumaroTav", "LumaroSchool", "LumaroSearch"}) {
+    DatabaseHealthFacts h;
+    h.name = name;
+    h.status = QueryAnswer<DatabaseStatusFacts>{DatabaseStatusFacts{"ONLINE", "SIMPLE"}, ""};
+    h.files = QueryAnswer<DatabaseFilesFacts>{DatabaseFilesFacts{64000, 2000}, ""};  // 500 MiB, log 15 MiB
+    h.backups = QueryAnswer<BackupFacts>{BackupFacts{20, "2026-12-12 03:00", std::nullopt, ""}, ""};
+    d.health.push_back(h);
+  }
+  d.server = "SCHOOL-PC";
+  EngineNetworkFacts network;
+  network.instance = "MSSQLSERVER";
+  network.registered = true;
+  network.protocols = {"tcp", "np"};
+  network.tcpEnabled = true;
+  network.tcpPort = 1433;
+  network.program = "C:\\Program Files\\Microsoft SQL Server\\MSSQL\\Binn\\sqlservr.exe";
+  d.engineNetwork = network;
+  FirewallFacts firewall;
+  firewall.found = true;
+  firewall.onProfiles = {FirewallProfileFacts{"StandardProfile", true, true, false}};
+  d.firewall = firewall;
 
   r.network.state = StageState::Done;
   NetworkFacts& n = r.network.facts;

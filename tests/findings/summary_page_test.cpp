@@ -57,6 +57,26 @@ TEST(SummaryPage, OneElementPerFindingWithItsIdAndVerdictMostUrgentFirst) {
   EXPECT_EQ(std::string(order[rank]), "ok");
 }
 
+// The health figures at a glance, each with its limit, one row per database.
+TEST(SummaryPage, HealthFiguresWithTheirLimitsOneRowPerDatabase) {
+  RunFacts facts = HealthyRun();
+  facts.database.facts.health[1].files = QueryAnswer<DatabaseFilesFacts>{DatabaseFilesFacts{222823, 5120}, ""};
+  facts.database.facts.health[2].status->value->status = "SUSPECT";
+  const std::string page = SummaryPage(Summary(facts));
+  const std::size_t table = page.find("<table class=\"figures\">");
+  ASSERT_NE(table, std::string::npos);
+  const std::string figures = page.substr(table, page.find("</table>", table) - table);
+  EXPECT_NE(page.find("8.00.2039 SP4, Desktop Engine"), std::string::npos);
+  EXPECT_EQ(Occurrences(figures, "<tr><td class=\"value\">"), 3u);
+  EXPECT_NE(figures.find("<td class=\"v-warning\"><span class=\"symbol\">!</span> 1.7 GiB of 2 GiB (85 %); log 40 MiB</td>"),
+            std::string::npos)
+      << figures;
+  EXPECT_NE(figures.find("<td class=\"v-error\"><span class=\"symbol\">×</span> SUSPECT</td>"), std::string::npos);
+  EXPECT_NE(figures.find("500 MiB of 2 GiB (24 %)"), std::string::npos);
+  EXPECT_EQ(Occurrences(figures, "data-id"), 0u);
+  EXPECT_LT(table, page.find("data-id="));
+}
+
 TEST(SummaryPage, StandsAloneAndPrints) {
   const std::string page = SummaryPage(Summary(MixedRun()));
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);

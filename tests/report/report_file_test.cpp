@@ -8,6 +8,7 @@
 
 #include "common/threads/writer_thread.h"
 #include "scratch_folder.h"
+#include "report/report_copy.h"
 #include "report/xml_log_provider.h"
 #include "test_support.h"
 
@@ -74,6 +75,24 @@ TEST(QueuedReportFile, PiecesReachTheFileInOrderWhileTheWriterIsHeldTheCallerGoe
   EXPECT_EQ(file->text, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<R.xml>\n\r"
                         "<SystemInfo><Time>1</Time>\r\n</SystemInfo></R.xml>");
   EXPECT_EQ(file.use_count(), 1);  // closed on the writer after the last piece
+}
+
+// What an anonymized copy reads while the file is held: a job posted after
+// the pieces sees every one of them, as the file got them.
+TEST(ReportBytes, AJobAfterThePiecesSeesEachAsTheFileGotIt) {
+  auto file = std::make_shared<HeldFile>();
+  auto kept = std::make_shared<ReportBytes>();
+  WriterThread writer;
+  file->held = true;
+  std::string seen;
+  TTavXMLLogProvider w(QueuedReportFile(ReportFileKeepingBytes(file, kept), writer), "R.xml");
+  w.WriteValue("User", "a\\b");
+  writer.Post([&] { seen = kept->Copy(); });
+  EXPECT_EQ(kept->Copy(), "");
+  file->held = false;
+  ASSERT_TRUE(writer.Drain(10000));
+  EXPECT_EQ(seen, file->text);
+  EXPECT_EQ(seen.substr(seen.size() - 24), "<User>a&#0092;b</User>\r\n");
 }
 
 TEST(QueuedReportFile, ACrashOnAnotherThreadClosesTheReportAfterEveryPieceAlreadyWritten) {

@@ -1,4 +1,4 @@
-"""The stand-in's fixture: logins, databases with owners, objects and attributes, faults.
+"""The stand-in's fixture: logins, databases with owners, objects, attributes and health, faults.
 
 Names compare without letter case, as on a server with a case-insensitive collation.
 """
@@ -9,7 +9,10 @@ SYSADMIN = "sa"
 # sysname and the attribute value column: longer texts do not fit the result columns.
 MAX_NAME = 128
 MAX_VALUE = 4000
-QUERY_NAMES = ("sp_databases", "sp_mshasdbaccess", "attributes")
+QUERY_NAMES = ("sp_databases", "sp_mshasdbaccess", "attributes", "serverproperty", "databasepropertyex",
+               "sysaltfiles", "backupset")
+# What the engine says of itself, unless the fixture says otherwise: MSDE 2000 SP4.
+DEFAULT_VERSION = {"ProductVersion": "8.00.2039", "ProductLevel": "SP4", "Edition": "Desktop Engine"}
 
 
 class FixtureError(Exception):
@@ -35,6 +38,17 @@ class Database:
                 raise FixtureError("database %s: a DataValue is longer than %d characters" % (self.name, MAX_VALUE))
             self.attributes.append((_name(pair[0]), None if value is None else str(value)))
 
+        # Health as SA sees it: state, recovery model, file sizes, hours since the last backups.
+        self.status = str(raw.get("status", "ONLINE"))
+        self.recovery = str(raw.get("recovery", "SIMPLE"))
+        self.data_kb = int(raw.get("data_kb", self.size_kb))
+        self.log_kb = int(raw.get("log_kb", 1024))
+        backups = raw.get("backups", {})
+        if not isinstance(backups, dict) or set(backups) - {"full_hours_ago", "log_hours_ago"}:
+            raise FixtureError("database %s: backups is {full_hours_ago, log_hours_ago}" % self.name)
+        self.backup_hours = {kind: int(backups[key]) for kind, key in (("D", "full_hours_ago"), ("L", "log_hours_ago"))
+                             if backups.get(key) is not None}
+
     def admits(self, login):
         folded = login.casefold()
         return (folded == SYSADMIN or folded == self.owner.casefold()
@@ -53,6 +67,8 @@ class Faults:
         bad = raw.get("malformed_token")
         self.malformed_query = _query_name(bad["query"]) if bad else None
         self.login_delay = float(raw.get("login_delay_seconds", 0))
+        refuse = raw.get("refuse")
+        self.refused_query = _query_name(refuse["query"]) if refuse else None
         stall = raw.get("never_answer")
         self.stall_query = _query_name(stall["query"]) if stall else None
 
@@ -68,6 +84,10 @@ class Fixture:
         if not self.databases:
             raise FixtureError("fixture needs at least one database")
         self.faults = Faults(raw.get("faults", {}))
+        version = raw.get("version", {})
+        if not isinstance(version, dict) or set(version) - set(DEFAULT_VERSION):
+            raise FixtureError("version is {%s}" % ", ".join(DEFAULT_VERSION))
+        self.version = dict(DEFAULT_VERSION, **{k: str(v) for k, v in version.items()})
 
     def password_of(self, login):
         for name, password in self.logins.items():

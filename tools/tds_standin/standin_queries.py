@@ -4,6 +4,7 @@ Known statements give a result set, a database change or a plain completion;
 anything else gives the error a server would raise for it.
 """
 
+import datetime
 import re
 
 from tds_wire import Column
@@ -15,6 +16,27 @@ ATTRIBUTES_QUERY = (
     "AN.AttributeName_ID WHERE OT.ObjectTypeCode = 5 and AN.AttributeName in ('UseProxyServer', "
     "'ProxyPASsword','ProxyPort','ProxyServer','ProxyUser','LMROLServerAddress', "
     "'UseProxyAuthorization')")
+
+# The wizard's health queries as SA, each database's name as N'…' with its quotes doubled.
+NAME = r"N'((?:[^']|'')*)'"
+SERVERPROPERTY_QUERY = (
+    "SELECT CONVERT(varchar(128), SERVERPROPERTY('ProductVersion')) AS ProductVersion, "
+    "CONVERT(varchar(128), SERVERPROPERTY('ProductLevel')) AS ProductLevel, "
+    "CONVERT(varchar(128), SERVERPROPERTY('Edition')) AS Edition")
+STATUS = re.compile(
+    re.escape("SELECT CONVERT(varchar(60), DATABASEPROPERTYEX(") + NAME + re.escape(", 'Status')) AS Status, ")
+    + re.escape("CONVERT(varchar(60), DATABASEPROPERTYEX(") + r"N'(?:[^']|'')*'"
+    + re.escape(", 'Recovery')) AS Recovery"))
+FILES = re.compile(
+    re.escape("SELECT SUM(CASE WHEN groupid <> 0 THEN size ELSE 0 END) AS DataPages, "
+              "SUM(CASE WHEN groupid = 0 THEN size ELSE 0 END) AS LogPages "
+              "FROM master..sysaltfiles WHERE dbid = DB_ID(") + NAME + re.escape(")"))
+BACKUPS = re.compile(
+    re.escape("SELECT type, CONVERT(varchar(16), MAX(backup_finish_date), 120) AS LastFinish, "
+              "DATEDIFF(hour, MAX(backup_finish_date), GETDATE()) AS AgeHours "
+              "FROM msdb..backupset WHERE database_name = ") + NAME
+    + re.escape(" AND type IN ('D', 'L') GROUP BY type"))
+PAGE_KB = 8
 
 SYSNAME = 128
 VERSION_TEXT = ("Microsoft SQL Server  2000 - 8.00.2039 (Intel X86) \n\tMay  3 2005 23:18:38 \n\t"
@@ -76,6 +98,9 @@ def answer(text, session):
                     [Column("DataValue", "nvarchar", 4000, nullable=True),
                      Column("AttributeName", "nvarchar", SYSNAME)],
                     [(value, name) for name, value in db.attributes])
+    health = _health(stmt, fixture)
+    if health:
+        return health
     m = SYSOBJECTS.fullmatch(stmt)
     if m:
         xtype = m.group(2)
@@ -98,6 +123,33 @@ def answer(text, session):
         return Error(2812, 62, 16, "Could not find stored procedure '%s'." % m.group(1))
     near = stmt.split()[0] if stmt.split() else stmt
     return Error(102, 1, 15, "Incorrect syntax near '%s'." % near[:128])
+
+
+def _health(stmt, fixture):
+    """The version, and a database's state, files and backups, as master and msdb hold them."""
+    if stmt == SERVERPROPERTY_QUERY:
+        v = fixture.version
+        return Rows("serverproperty", [Column(n, "varchar", 128, nullable=True) for n in v],
+                    [tuple(v.values())])
+    for pattern in (STATUS, FILES, BACKUPS):
+        m = pattern.fullmatch(stmt)
+        if m:
+            break
+    else:
+        return None
+    db = fixture.database(m.group(1).replace("''", "'"))
+    if pattern is STATUS:
+        return Rows("databasepropertyex", [Column("Status", "varchar", 60, nullable=True),
+                                           Column("Recovery", "varchar", 60, nullable=True)],
+                    [(db.status, db.recovery) if db else (None, None)])
+    if pattern is FILES:
+        return Rows("sysaltfiles", [Column("DataPages", "int", nullable=True), Column("LogPages", "int", nullable=True)],
+                    [(db.data_kb // PAGE_KB, db.log_kb // PAGE_KB) if db else (None, None)])
+    now = datetime.datetime.now()
+    rows = [(kind, (now - datetime.timedelta(hours=hours)).strftime("%Y-%m-%d %H:%M"), hours)
+            for kind, hours in sorted(db.backup_hours.items())] if db else []
+    return Rows("backupset", [Column("type", "varchar", 1), Column("LastFinish", "varchar", 16, nullable=True),
+                              Column("AgeHours", "int", nullable=True)], rows)
 
 
 def _scalar(what, session):

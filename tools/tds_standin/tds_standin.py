@@ -226,6 +226,12 @@ class Session:
             self.send(head + b"\x5a\x00\x10garbage")
             self.log(self.spid, "sent a malformed token for %s" % a.query)
             return True
+        if faults.refused_query == a.query:
+            # A statement the login may not run: an error, the connection stays usable.
+            self.send(self.error_token(229, 5, 14, "SELECT permission denied on object '%s'." % a.query)
+                      + w.done(w.DONE_ERROR))
+            self.log(self.spid, "refused %s" % a.query)
+            return True
         if faults.stall_query == a.query:
             # A server stuck on the batch: the connection stays open, no reply comes.
             self.log(self.spid, "never answering %s" % a.query)

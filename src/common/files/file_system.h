@@ -40,4 +40,7 @@ void ReplaceFileContents(const std::string& path, const std::string& bytes);
 // Renames a file, replacing any file of the target name. False when it cannot.
 bool MoveFileReplacing(const std::string& from, const std::string& to);
 
+// Deletes a file. True when it is gone (also when there was none).
+bool RemoveFile(const std::string& path);
+
 }  // namespace lmr

@@ -117,4 +117,6 @@ bool MoveFileReplacing(const std::string& from, const std::string& to) {
   return rename(Local(from).c_str(), Local(to).c_str()) == 0;
 }
 
+bool RemoveFile(const std::string& path) { return unlink(Local(path).c_str()) == 0 || errno == ENOENT; }
+
 }  // namespace lmr

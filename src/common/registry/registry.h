@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lmr {
 
@@ -15,13 +16,14 @@ namespace lmr {
 // more would report an installed engine as absent.
 constexpr std::uint32_t kKeyRead = 0x20019;  // KEY_READ
 
-enum class TRegistryType { String, Integer, Other };
+enum class TRegistryType { String, Integer, Other, MultiString };
 
 struct TRegistryValue {
   TRegistryType type = TRegistryType::Other;
   std::string text;           // for String
   std::string path;           // for String: the same text in UTF-8
   std::uint32_t number = 0;   // for Integer (a 4-byte registry integer)
+  std::vector<std::string> items;  // for MultiString, windows-1251
 };
 
 // One open key; destroying it closes the key.
@@ -30,6 +32,9 @@ class TRegistryKey {
   virtual ~TRegistryKey() = default;
   // The stored value, empty when the key has no value of that name.
   virtual std::optional<TRegistryValue> Value(const std::string& name) const = 0;
+  // The names of the key's values, as stored (lists such as the firewall's
+  // rules are named by their entries).
+  virtual std::vector<std::string> ValueNames() const = 0;
 };
 
 // The HKEY_LOCAL_MACHINE root.
@@ -53,6 +58,7 @@ class TRegistryReader {
   // A string value naming a file, in UTF-8 for the file-system calls.
   std::string ReadPath(const std::string& name) const;
   std::int32_t ReadInteger(const std::string& name) const;
+  std::vector<std::string> ReadStrings(const std::string& name) const;  // REG_MULTI_SZ
 
  private:
   TRegistryValue Read(const std::string& name, TRegistryType type, const char* kind) const;
@@ -71,10 +77,12 @@ class TMemoryRegistry : public TRegistry {
   void SetUtf8String(const std::string& path, const std::string& name, const std::string& utf8);
   void SetInteger(const std::string& path, const std::string& name, std::uint32_t number);
   void SetOther(const std::string& path, const std::string& name);
+  void SetStrings(const std::string& path, const std::string& name, const std::vector<std::string>& items);
 
   // Adds the keys and values of a .reg file's text (REGEDIT4 form, keys
   // under HKEY_LOCAL_MACHINE): "name"="text", "name"=dword:hex, and any
-  // hex form as a value of another type. Raises std::runtime_error on a
+  // hex form as a value of another type, but hex(7): as a list of strings
+  // of windows-1251 bytes (the text is bytes, not UTF-16). Raises std::runtime_error on a
   // line it cannot read.
   void Import(const std::string& regText);
 
@@ -84,7 +92,9 @@ class TMemoryRegistry : public TRegistry {
   struct Key {
     std::uint32_t granted = 0xFFFFFFFFu;
     std::map<std::string, TRegistryValue> values;
+    std::map<std::string, std::string> names;  // as stored, by case-folded name
   };
+  void Set(const std::string& path, const std::string& name, TRegistryValue value);
   Key& Ensure(const std::string& path);
   std::map<std::string, Key> keys_;  // by case-folded path, as Windows matches them
 };

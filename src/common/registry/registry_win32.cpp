@@ -35,11 +35,38 @@ class TWin32Key : public TRegistryKey {
       while (!text.empty() && text.back() == L'\0') text.pop_back();
       value.text = Narrow(text);
       value.path = PathFromWide(text);
+    } else if (type == REG_MULTI_SZ) {
+      value.type = TRegistryType::MultiString;
+      const wchar_t* text = reinterpret_cast<const wchar_t*>(data.data());
+      const std::size_t units = size / sizeof(wchar_t);
+      for (std::size_t at = 0; at < units && text[at] != L'\0';) {
+        std::size_t end = at;
+        while (end < units && text[end] != L'\0') ++end;
+        value.items.push_back(Narrow(std::wstring(text + at, end - at)));
+        at = end + 1;
+      }
     } else if (type == REG_DWORD && size == sizeof(DWORD)) {
       value.type = TRegistryType::Integer;
       value.number = *reinterpret_cast<const DWORD*>(data.data());
     }
     return value;
+  }
+
+  std::vector<std::string> ValueNames() const override {
+    std::vector<std::string> names;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS) {
+      return names;
+    }
+    std::vector<wchar_t> name(longest + 1);
+    for (DWORD index = 0;; ++index) {
+      DWORD length = static_cast<DWORD>(name.size());
+      const LONG result = RegEnumValueW(key_, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+      if (result != ERROR_SUCCESS) break;
+      names.push_back(Narrow(std::wstring(name.data(), length)));
+    }
+    return names;
   }
 
  private:

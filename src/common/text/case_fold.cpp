@@ -5,7 +5,6 @@
 #include "common/text/text1251.h"
 
 namespace lmr {
-namespace {
 
 char32_t LowerCodePoint(char32_t cp) {
   if (cp >= 'A' && cp <= 'Z') return cp + 32;
@@ -14,6 +13,8 @@ char32_t LowerCodePoint(char32_t cp) {
   if (cp == 0x0490) return 0x0491;                   // Ґ
   return cp;
 }
+
+namespace {
 
 // Each byte's small letter, found by its code point; built once.
 std::array<char, 256> MakeTable() {

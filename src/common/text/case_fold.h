@@ -7,6 +7,8 @@
 
 namespace lmr {
 
+// The small letter of a Latin or Cyrillic capital; any other code point as it is.
+char32_t LowerCodePoint(char32_t cp);
 char LowerCase1251(char byte);
 // The text with every byte folded; two texts have equal folds exactly when
 // SameTextIgnoringCase holds for them, so the fold serves as a lookup key.
