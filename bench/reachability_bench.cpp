@@ -32,7 +32,7 @@
 
 #include "online/ol_server_custom_client.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
@@ -47,15 +47,15 @@ bool WaitReadable(int fd, int ms) {
 // Answers every request head with kAnswer and closes; listens on 127.0.0.1
 // only and stops with the object.
 class TLoopbackService {
-public:
+ public:
   TLoopbackService() {
     Listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (Listener < 0 || bind(Listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        listen(Listener, 128) != 0 || getsockname(Listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+    if (Listener < 0 || bind(Listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(Listener, 128) != 0 ||
+        getsockname(Listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
       throw std::runtime_error("loopback listener failed");
     Url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/lmr/LMROLClientServer.dll";
     Worker = std::thread([this] { Serve(); });
@@ -67,7 +67,7 @@ public:
   }
   std::string Url;
 
-private:
+ private:
   void Serve() {
     while (!Stop) {
       if (!WaitReadable(Listener, 50)) continue;
@@ -91,14 +91,14 @@ private:
   std::atomic<bool> Stop{false};
 };
 
-TLoopbackService *Service = nullptr;
+TLoopbackService* Service = nullptr;
 
-void CountRequests(benchmark::State &state, int perIteration) {
+void CountRequests(benchmark::State& state, int perIteration) {
   state.counters["per_request"] = benchmark::Counter(static_cast<double>(state.iterations()) * perIteration,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_CheckConnection(benchmark::State &state) {
+void BM_CheckConnection(benchmark::State& state) {
   lmr::TOLServerCustomClient client;
   client.SetServerURL(Service->Url);
   for (auto _ : state) {
@@ -116,8 +116,8 @@ BENCHMARK(BM_CheckConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
 bool RunCurl(int urls) {
   std::vector<std::string> args = {"curl", "-s", "-I"};
   for (int i = 0; i < urls; ++i) args.push_back(Service->Url);
-  std::vector<char *> argv;
-  for (auto &a : args) argv.push_back(a.data());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -129,7 +129,7 @@ bool RunCurl(int urls) {
   return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void CurlRows(benchmark::State &state, int urls) {
+void CurlRows(benchmark::State& state, int urls) {
   for (auto _ : state) {
     if (!RunCurl(urls)) {
       state.SkipWithError("curl failed or is not installed");
@@ -139,19 +139,19 @@ void CurlRows(benchmark::State &state, int urls) {
   CountRequests(state, urls);
 }
 
-void BM_CurlProcess(benchmark::State &state) { CurlRows(state, 1); }
+void BM_CurlProcess(benchmark::State& state) { CurlRows(state, 1); }
 BENCHMARK(BM_CurlProcess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_CurlOneProcess(benchmark::State &state) { CurlRows(state, kCurlBatch); }
+void BM_CurlOneProcess(benchmark::State& state) { CurlRows(state, kCurlBatch); }
 BENCHMARK(BM_CurlOneProcess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Prints the rows as usual and keeps each row's time per request; with
 // --benchmark_repetitions the median stands for the row.
 class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto &run : runs) {
+    for (const auto& run : runs) {
       const auto it = run.counters.find("per_request");
       if (run.error_occurred || it == run.counters.end()) continue;
       // Aggregates follow their repetitions, so the median comes last.
@@ -164,31 +164,28 @@ public:
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TLoopbackService service;
   Service = &service;
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto &t = reporter.PerRequest;
-  const auto row = [&t](const char *name) {
+  const auto& t = reporter.PerRequest;
+  const auto row = [&t](const char* name) {
     const auto it = t.find(std::string(name) + "/real_time");
     return it == t.end() ? 0.0 : it->second;
   };
-  const double check = row("BM_CheckConnection"), single = row("BM_CurlProcess"),
-               batch = row("BM_CurlOneProcess");
+  const double check = row("BM_CheckConnection"), single = row("BM_CurlProcess"), batch = row("BM_CurlOneProcess");
   // The batch row minus one lone run leaves curl's cost of the other
   // requests with no start-up at all.
   const double marginal = single > 0 && batch > 0 ? (batch * kCurlBatch - single) / (kCurlBatch - 1) : 0;
-  const std::pair<const char *, double> curls[] = {
-      {"curl process per request", single},
-      {"curl per request in one process", batch},
-      {"curl per further request, start-up removed", marginal}};
-  for (const auto &c : curls)
+  const std::pair<const char*, double> curls[] = {{"curl process per request", single},
+                                                  {"curl per request in one process", batch},
+                                                  {"curl per further request, start-up removed", marginal}};
+  for (const auto& c : curls)
     if (check > 0 && c.second > 0)
-      std::printf("check %.1f us vs %s %.1f us: %.3fx\n", check * 1e6, c.first, c.second * 1e6,
-                  check / c.second);
+      std::printf("check %.1f us vs %s %.1f us: %.3fx\n", check * 1e6, c.first, c.second * 1e6, check / c.second);
   benchmark::Shutdown();
   return 0;
 }

@@ -82,11 +82,10 @@ int Main() {
     ProgressSteps steps(list, "Complete", current);
     StageHost host{writer, steps, [](std::uint32_t) {}};
     const auto start = Clock::now();
-    RunDatabaseStage(host, true, slots, &CreateBoundedOdbcConnection, prompt, product, facts,
-                     [&](const std::string&) {
-                       ++probes;
-                       return ReachFacts{};
-                     });
+    RunDatabaseStage(host, true, slots, &CreateBoundedOdbcConnection, prompt, product, facts, [&](const std::string&) {
+      ++probes;
+      return ReachFacts{};
+    });
     stageMs += MsSince(start);
   }
   CheckOutcome opened{true, ""};

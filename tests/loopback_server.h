@@ -43,15 +43,15 @@ inline bool Readable(TSocket s, int ms) {
   return select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &tv) > 0;
 }
 
-inline TSocket Listen(int &port) {
+inline TSocket Listen(int& port) {
   TSocket s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
   listen(s, 1);
   socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
   port = ntohs(a.sin_port);
   return s;
 }
@@ -67,7 +67,7 @@ inline int FreePort() {
 // answer, then closes or holds the connection open until destroyed. Every
 // wait gives up after a few seconds so a failing test cannot hang.
 class TLoopbackServer {
-public:
+ public:
   TLoopbackServer(std::string answer, bool closeAfter) {
     Listener = Listen(Port);
     Worker = std::thread([this, answer, closeAfter] { Serve(answer, closeAfter); });
@@ -85,8 +85,8 @@ public:
   }
   int Port = 0;
 
-private:
-  void Serve(const std::string &answer, bool closeAfter) {
+ private:
+  void Serve(const std::string& answer, bool closeAfter) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     const auto waiting = [&] { return !Stop && std::chrono::steady_clock::now() < deadline; };
     while (waiting() && !Readable(Listener, 20)) {
@@ -112,4 +112,4 @@ private:
   std::string Received;
 };
 
-} // namespace loopback
+}  // namespace loopback

@@ -12,8 +12,7 @@ namespace lmr::test {
 class MisbehavingPeer {
  public:
   // mode: "silent" or "trickle"; files go to `dir`, made fresh.
-  MisbehavingPeer(const std::string& dir, const std::string& mode)
-      : dir_(std::filesystem::absolute(dir).string()) {
+  MisbehavingPeer(const std::string& dir, const std::string& mode) : dir_(std::filesystem::absolute(dir).string()) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     const std::string portFile = dir_ + "/port";

@@ -21,17 +21,17 @@ inline constexpr std::uint32_t kFolderCheckBoundMs = 3000;         // whether a 
 // to it failed (name resolution has kNameResolutionBoundMs). On a LAN each
 // answers in milliseconds. The first step left unanswered ends the probe, so
 // past the lookup a silent host costs one of these bounds.
-inline constexpr std::uint32_t kSqlBrowserAnswerBoundMs = 2000;  // the instance's port over UDP 1434
-inline constexpr std::uint32_t kSqlServerConnectBoundMs = 3000;  // the TCP connect to the server's port
-inline constexpr std::uint32_t kSqlPreloginAnswerBoundMs = 3000; // the server's answer to PRELOGIN
+inline constexpr std::uint32_t kSqlBrowserAnswerBoundMs = 2000;   // the instance's port over UDP 1434
+inline constexpr std::uint32_t kSqlServerConnectBoundMs = 3000;   // the TCP connect to the server's port
+inline constexpr std::uint32_t kSqlPreloginAnswerBoundMs = 3000;  // the server's answer to PRELOGIN
 
 // The parts of one online check (the whole is kHttpExchangeBoundMs), and
 // what a server or proxy may make the wizard hold; the service's answers are small.
-inline constexpr std::uint32_t kHttpConnectBoundMs = 10000;       // TCP connect, name resolution excluded
-inline constexpr std::uint32_t kHttpReadBoundMs = 30000;          // each wait for more bytes
-inline constexpr std::uint32_t kHttpWriteBoundMs = 30000;         // each wait for the peer to take bytes
-inline constexpr std::size_t kHttpMaxLineBytes = 8192;            // status, header, chunk-size line
-inline constexpr std::size_t kHttpMaxHeaders = 100;               // header lines of one answer (and trailer)
+inline constexpr std::uint32_t kHttpConnectBoundMs = 10000;        // TCP connect, name resolution excluded
+inline constexpr std::uint32_t kHttpReadBoundMs = 30000;           // each wait for more bytes
+inline constexpr std::uint32_t kHttpWriteBoundMs = 30000;          // each wait for the peer to take bytes
+inline constexpr std::size_t kHttpMaxLineBytes = 8192;             // status, header, chunk-size line
+inline constexpr std::size_t kHttpMaxHeaders = 100;                // header lines of one answer (and trailer)
 inline constexpr std::size_t kHttpMaxBodyBytes = 4 * 1024 * 1024;  // body held in memory
 
 // The files beside the window (report, findings), written by one thread.

@@ -23,8 +23,7 @@ std::int32_t TextToInt(const std::string& text) {
   char* end = nullptr;
   long long v = core.empty() ? 0 : std::strtoll(core.c_str(), &end, 10);
   if (core.empty() || *end != '\0' || errno == ERANGE) {
-    throw std::runtime_error("Could not convert variant of type (String) into type (Integer): '" +
-                             text + "'");
+    throw std::runtime_error("Could not convert variant of type (String) into type (Integer): '" + text + "'");
   }
   return Narrow32(v);
 }

@@ -30,8 +30,8 @@ std::string FormatLocalTime(const std::string& format, const LocalTimeParts& t) 
 std::string FormatIso8601(const LocalTimeParts& t, int utcOffsetMinutes) {
   const int offset = std::abs(utcOffsetMinutes);
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second, utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
   return text;
 }
 

@@ -21,8 +21,6 @@ std::string FormatIso8601(const LocalTimeParts& t, int utcOffsetMinutes);
 // The local time now with the offset in force now, in that form.
 std::string LocalTimeIso8601();
 
-inline std::string LocalTimeText(const std::string& format) {
-  return FormatLocalTime(format, ReadLocalTime());
-}
+inline std::string LocalTimeText(const std::string& format) { return FormatLocalTime(format, ReadLocalTime()); }
 
 }  // namespace lmr

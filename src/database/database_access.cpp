@@ -16,8 +16,8 @@ namespace {
 // when it fails and the caller asked for false rather than the error.
 enum class OnCommandError { Raise, ReturnFalse };
 
-bool ListNames(DbConnection* connection, const std::string& command, const char* field,
-               std::vector<std::string>& list, OnCommandError onError, std::string* error = nullptr) {
+bool ListNames(DbConnection* connection, const std::string& command, const char* field, std::vector<std::string>& list,
+               OnCommandError onError, std::string* error = nullptr) {
   if (!connection || !connection->IsOpen()) return false;
   list.clear();
   std::unique_ptr<DbRecordSet> rows;

@@ -101,9 +101,9 @@ void ProbeWhenUnreached(const CheckOutcome& outcome, const std::string& server, 
 }
 
 // The section; false when it ended early.
-bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult& in,
-                  const DbConnectionFactory& create, PasswordPrompt& prompt,
-                  std::unique_ptr<DbConnection>& product, DatabaseFacts& facts, const ServerProbe& probe) {
+bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult& in, const DbConnectionFactory& create,
+                  PasswordPrompt& prompt, std::unique_ptr<DbConnection>& product, DatabaseFacts& facts,
+                  const ServerProbe& probe) {
   TTavXMLLogProvider& w = host.ReportWriter;
   const std::vector<std::string>& caption = DatabaseStepCaptions();
   GuardedNode section(w, "DataBaseOptions");
@@ -133,8 +133,8 @@ bool WriteSection(StageHost& host, bool engineRunning, const InstallationResult&
     w.WriteValue("MasterBD_State", "Connected Failed");
     return false;
   }
-  const std::pair<const char*, const std::string*> named[] = {{"1", &in.DbName1}, {"5", &in.DbName5},
-                                                               {"4", &in.DbName4}};
+  const std::pair<const char*, const std::string*> named[] = {
+      {"1", &in.DbName1}, {"5", &in.DbName5}, {"4", &in.DbName4}};
   for (const auto& [slot, name] : named) facts.slots.push_back({slot, Cp1251ToUtf8(*name)});
   {
     GuardedStep step(host.Steps, caption[1]);

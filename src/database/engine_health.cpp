@@ -54,14 +54,16 @@ std::string DatabaseStatusQuery(const std::string& name) {
 std::string DatabaseFilesQuery(const std::string& name) {
   return "SELECT SUM(CASE WHEN groupid <> 0 THEN size ELSE 0 END) AS DataPages, "
          "SUM(CASE WHEN groupid = 0 THEN size ELSE 0 END) AS LogPages "
-         "FROM master..sysaltfiles WHERE dbid = DB_ID(" + Literal(name) + ")";
+         "FROM master..sysaltfiles WHERE dbid = DB_ID(" +
+         Literal(name) + ")";
 }
 
 // The age on the server's own clock: the wizard's machine may keep another time.
 std::string DatabaseBackupsQuery(const std::string& name) {
   return "SELECT type, CONVERT(varchar(16), MAX(backup_finish_date), 120) AS LastFinish, "
          "DATEDIFF(hour, MAX(backup_finish_date), GETDATE()) AS AgeHours "
-         "FROM msdb..backupset WHERE database_name = " + Literal(name) + " AND type IN ('D', 'L') GROUP BY type";
+         "FROM msdb..backupset WHERE database_name = " +
+         Literal(name) + " AND type IN ('D', 'L') GROUP BY type";
 }
 
 QueryAnswer<ServerVersionFacts> AskServerVersion(DbConnection& connection) {

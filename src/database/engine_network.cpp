@@ -224,8 +224,8 @@ FirewallRule ParseFirewallRule(const std::string& text) {
   return rule;
 }
 
-RuleEffect RuleLetsEngineIn(const FirewallRule& rule, std::optional<std::uint16_t> port,
-                            const std::string& program, const std::string& profile) {
+RuleEffect RuleLetsEngineIn(const FirewallRule& rule, std::optional<std::uint16_t> port, const std::string& program,
+                            const std::string& profile) {
   if (!rule.allow || !rule.active || !rule.inbound) return {};
   if (rule.protocol && *rule.protocol != kTcp) return {};
   bool inProfile = rule.profiles.empty();

@@ -49,9 +49,9 @@ struct FirewallRule {
   bool allow = false;
   bool active = false;
   bool inbound = false;
-  std::optional<int> protocol;     // none: any
-  std::vector<std::string> ports;  // LPort entries ("1433", "1433-1434"); none: any
-  std::string app;                 // none: any program
+  std::optional<int> protocol;        // none: any
+  std::vector<std::string> ports;     // LPort entries ("1433", "1433-1434"); none: any
+  std::string app;                    // none: any program
   std::vector<std::string> profiles;  // "Domain", "Private", "Public"; none: all
 };
 FirewallRule ParseFirewallRule(const std::string& text);
@@ -62,8 +62,8 @@ struct RuleEffect {
   bool opensPort = false;
   bool allowsProgram = false;
 };
-RuleEffect RuleLetsEngineIn(const FirewallRule& rule, std::optional<std::uint16_t> port,
-                            const std::string& program, const std::string& profile);
+RuleEffect RuleLetsEngineIn(const FirewallRule& rule, std::optional<std::uint16_t> port, const std::string& program,
+                            const std::string& profile);
 
 FirewallFacts ReadFirewall(TRegistry& registry, std::optional<std::uint16_t> port, const std::string& program);
 

@@ -81,8 +81,7 @@ class Statement {
 };
 
 bool IsInteger(SQLSMALLINT type) {
-  return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIGINT ||
-         type == SQL_BIT;
+  return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIGINT || type == SQL_BIT;
 }
 
 class OdbcRecordSet : public DbRecordSet {
@@ -132,8 +131,8 @@ class OdbcRecordSet : public DbRecordSet {
   DbValue Integer(SQLUSMALLINT column) {
     SQLBIGINT value = 0;
     SQLLEN indicator = 0;
-    Check(SQLGetData(statement_, column, SQL_C_SBIGINT, &value, sizeof value, &indicator), SQL_HANDLE_STMT,
-          statement_, "Cannot read a field");
+    Check(SQLGetData(statement_, column, SQL_C_SBIGINT, &value, sizeof value, &indicator), SQL_HANDLE_STMT, statement_,
+          "Cannot read a field");
     if (indicator == SQL_NULL_DATA) return DbNull{};
     return static_cast<std::int64_t>(value);
   }

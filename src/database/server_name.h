@@ -10,8 +10,8 @@
 namespace lmr {
 
 struct ServerName {
-  std::string host;      // as written; "(local)" and "." stay so
-  std::string instance;  // empty: the default instance
+  std::string host;        // as written; "(local)" and "." stay so
+  std::string instance;    // empty: the default instance
   std::uint16_t port = 0;  // 0: none given
   bool local = false;      // "(local)", "." or "localhost"
   std::string protocol;    // a prefix other than "tcp:" ("np", "lpc", "admin"), lower case

@@ -122,7 +122,8 @@ PreloginExchange AskPrelogin(const SocketHandle& socket, const std::string& inst
     }
     if (io.state != detail::SocketIo::Done) continue;
     if (io.count == 0) {
-      x.failure = x.bytes.empty() ? "it closed the connection without an answer" : "it closed the connection mid-answer";
+      x.failure =
+          x.bytes.empty() ? "it closed the connection without an answer" : "it closed the connection mid-answer";
       return x;
     }
     x.bytes.append(piece, 0, static_cast<std::size_t>(io.count));
@@ -144,7 +145,8 @@ ReachFacts ProbeServer(const std::string& server, TRegistry& registry, const Rea
     if (const std::optional<std::string> entry = AliasEntry(registry, aliasName)) {
       facts.alias = Cp1251ToUtf8(*entry);
       const AliasTarget target = ParseAliasEntry(*entry);
-      if (!target.tcp) return Ended(facts, ReachCause::NotTcp, 0, "the client alias names the library " + target.library);
+      if (!target.tcp)
+        return Ended(facts, ReachCause::NotTcp, 0, "the client alias names the library " + target.library);
       text = target.server;
       fromAlias = true;
     }
@@ -196,7 +198,8 @@ ReachFacts ProbeServer(const std::string& server, TRegistry& registry, const Rea
     if (answer.refused) return Ended(facts, ReachCause::BrowserRefused);
     if (!answer.failure.empty()) return Ended(facts, ReachCause::BrowserSilent, options.browserMs, answer.failure);
     const std::optional<BrowserAnswer> listed = ParseBrowserAnswer(answer.bytes, name->instance);
-    if (!listed) return Ended(facts, ReachCause::BrowserSilent, options.browserMs, "an answer that is not the browser's");
+    if (!listed)
+      return Ended(facts, ReachCause::BrowserSilent, options.browserMs, "an answer that is not the browser's");
     if (!listed->instanceListed) return Ended(facts, ReachCause::InstanceUnknown);
     if (listed->tcpPort == 0) return Ended(facts, ReachCause::InstanceNoTcp);
     facts.port = listed->tcpPort;

@@ -121,5 +121,4 @@ bool EngineCollationName(TRegistry& registry, std::string& name) {
   return true;
 }
 
-
 }  // namespace lmr

@@ -14,9 +14,9 @@
 
 namespace lmr {
 
-extern const char kEngineKey[];            // SOFTWARE\Microsoft\MSSQLServer\MSSQLServer
-extern const char kEngineServiceKey[];     // SYSTEM\CurrentControlSet\Services\MSSQLSERVER
-extern const char kEngineClientSetupKey[]; // SOFTWARE\Microsoft\Microsoft SQL Server\80\Tools\ClientSetup
+extern const char kEngineKey[];             // SOFTWARE\Microsoft\MSSQLServer\MSSQLServer
+extern const char kEngineServiceKey[];      // SYSTEM\CurrentControlSet\Services\MSSQLSERVER
+extern const char kEngineClientSetupKey[];  // SOFTWARE\Microsoft\Microsoft SQL Server\80\Tools\ClientSetup
 
 // Platform identifiers of the Windows version query.
 constexpr std::uint32_t kPlatformWin32Windows = 1;

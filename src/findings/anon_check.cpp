@@ -10,9 +10,9 @@ namespace {
 
 // Every form a value may take in any of the three files.
 const TextForm kEveryForm[] = {
-    {ByteEncoding::Cp1251, Escapes::None},     {ByteEncoding::Cp1251, Escapes::Entities},
-    {ByteEncoding::Cp1251, Escapes::Json},     {ByteEncoding::Utf8, Escapes::None},
-    {ByteEncoding::Utf8, Escapes::Entities},   {ByteEncoding::Utf8, Escapes::Json},
+    {ByteEncoding::Cp1251, Escapes::None},   {ByteEncoding::Cp1251, Escapes::Entities},
+    {ByteEncoding::Cp1251, Escapes::Json},   {ByteEncoding::Utf8, Escapes::None},
+    {ByteEncoding::Utf8, Escapes::Entities}, {ByteEncoding::Utf8, Escapes::Json},
 };
 
 bool NameStart(unsigned char c) { return IsAsciiLetter(c) || c == '_' || c >= 0x80; }

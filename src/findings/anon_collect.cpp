@@ -14,8 +14,8 @@ namespace {
 // Server names that mean this machine by no name of its own.
 const char* const kLocalServers[] = {"localhost", "(local)", ".", "(localdb)"};
 // Profile folders that belong to no person.
-const char* const kSharedProfiles[] = {"public", "all users", "default", "default user", "localservice",
-                                       "networkservice"};
+const char* const kSharedProfiles[] = {"public",       "all users",    "default",
+                                       "default user", "localservice", "networkservice"};
 const char* const kProfileParents[] = {"\\users\\", "\\documents and settings\\"};
 constexpr std::size_t kShortestValue = 2;
 

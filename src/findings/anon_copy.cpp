@@ -20,8 +20,9 @@ std::string ReadWhole(const std::string& path) {
     if (!tooLarge) bytes.append(piece);
     return !tooLarge;
   });
-  if (tooLarge) throw std::runtime_error("Cannot read " + path + ": larger than " +
-                                         std::to_string(kAnonSourceMaxBytes / (1024 * 1024)) + " MiB");
+  if (tooLarge)
+    throw std::runtime_error("Cannot read " + path + ": larger than " +
+                             std::to_string(kAnonSourceMaxBytes / (1024 * 1024)) + " MiB");
   if (!read) throw std::runtime_error("Cannot read " + path);
   return bytes;
 }
@@ -102,15 +103,14 @@ std::string AnonCopyResultText(const AnonCopyResult& result) {
   switch (result.outcome) {
     case AnonCopyResult::Outcome::Made:
       return std::string("Обезличенная копия записана: ") + kAnonReportName + ", " + kAnonFindingsName + ", " +
-             kAnonPageName + ". Файл " + kAnonMapName + " не отправляйте.\nThe anonymized copy is written; do not send " +
-             kAnonMapName + ".";
+             kAnonPageName + ". Файл " + kAnonMapName +
+             " не отправляйте.\nThe anonymized copy is written; do not send " + kAnonMapName + ".";
     case AnonCopyResult::Outcome::Refused: {
       const AnonKindNames leaked = AnonKindName(*result.leaked);
       return std::string("Обезличенная копия удалена: в ней осталось ") + leaked.ru +
              ".\nThe anonymized copy was deleted: it still held a " + leaked.en + ".";
     }
-    case AnonCopyResult::Outcome::Failed:
-      break;
+    case AnonCopyResult::Outcome::Failed: break;
   }
   return "Обезличенная копия не сделана: " + result.error + "\nThe anonymized copy was not made.";
 }
@@ -121,8 +121,7 @@ std::string AnonCopyConsoleLine(const AnonCopyResult& result) {
       return std::string("LMRTSWizard: anonymized copy made (") + kAnonReportName + "); do not send " + kAnonMapName;
     case AnonCopyResult::Outcome::Refused:
       return "LMRTSWizard: anonymized copy deleted: it still held a " + std::string(AnonKindName(*result.leaked).en);
-    case AnonCopyResult::Outcome::Failed:
-      break;
+    case AnonCopyResult::Outcome::Failed: break;
   }
   return "LMRTSWizard: anonymized copy not made: " + result.error;
 }

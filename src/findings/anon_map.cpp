@@ -127,8 +127,7 @@ std::string PseudonymMap::NextPseudonym(AnonKind kind, const std::string& value)
     taken.insert(NetworkOf(*pseudo));
   }
   for (int k = 0; k < kPseudoNetworks; ++k) {
-    const std::string network =
-        "198." + std::to_string(kPseudoFirst + k / 256) + "." + std::to_string(k % 256);
+    const std::string network = "198." + std::to_string(kPseudoFirst + k / 256) + "." + std::to_string(k % 256);
     if (!taken.count(network)) return network + "." + std::to_string((*address)[3]);
   }
   throw std::runtime_error("The anonymization map has no pseudo-network left for " + value);

@@ -214,8 +214,7 @@ std::vector<std::size_t> FindWord(const std::vector<DecodedChar>& chars, const s
     while (k < needle.size() && LowerCodePoint(chars[at + k].cp) == needle[k]) ++k;
     if (k < needle.size()) continue;
     const bool before = at > 0 && IsWordChar(chars[at - 1].cp) && IsWordChar(needle.front());
-    const bool after =
-        at + k < chars.size() && IsWordChar(chars[at + k].cp) && IsWordChar(needle.back());
+    const bool after = at + k < chars.size() && IsWordChar(chars[at + k].cp) && IsWordChar(needle.back());
     if (!before && !after) hits.push_back(at);
   }
   return hits;

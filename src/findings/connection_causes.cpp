@@ -78,12 +78,9 @@ Generation GenerationOf(const RunFacts& r, const ReachFacts* reach, const std::s
 
 LocalizedText ByGeneration(Generation g, const LocalizedText& old, const LocalizedText& later) {
   switch (g) {
-    case Generation::Sql2000:
-      return old;
-    case Generation::Later:
-      return later;
-    case Generation::Unknown:
-      break;
+    case Generation::Sql2000: return old;
+    case Generation::Later: return later;
+    case Generation::Unknown: break;
   }
   return {"для SQL Server 2000 — " + old.ru + "; для SQL Server 2005 и новее — " + later.ru,
           "for SQL Server 2000, " + old.en + "; for SQL Server 2005 and later, " + later.en};
@@ -103,7 +100,8 @@ LocalizedText NetworkTool(Generation g) {
 // is known only when the server is this one.
 LocalizedText FirewallCommand(const RunFacts& r, bool local, const std::string& protocol, std::uint16_t port) {
   const std::string p = std::to_string(port);
-  const std::string old = "netsh firewall add portopening protocol=" + protocol + " port=" + p + " name=\"SQL Server " + p + "\"";
+  const std::string old =
+      "netsh firewall add portopening protocol=" + protocol + " port=" + p + " name=\"SQL Server " + p + "\"";
   const std::string later = "netsh advfirewall firewall add rule name=\"SQL Server " + p +
                             "\" dir=in action=allow protocol=" + protocol + " localport=" + p;
   const auto& w = r.system.facts.windows;
@@ -133,31 +131,20 @@ std::string EndText(const ReachFacts& f) {
     case ReachCause::Reached:
       return PortText(f) + ": SQL Server " + f.version +
              (SqlServerGenerationName(f.version).empty() ? "" : " (" + SqlServerGenerationName(f.version) + ")");
-    case ReachCause::NoServerName:
-      return "cannot be read: " + f.detail;
-    case ReachCause::NotTcp:
-      return "not over TCP/IP: " + f.detail;
-    case ReachCause::NotResolved:
-      return "the name does not resolve" + (f.detail.empty() ? "" : " (" + f.detail + ")");
-    case ReachCause::ResolveSilent:
-      return "no answer to the name lookup within " + Seconds(f.boundMs);
+    case ReachCause::NoServerName: return "cannot be read: " + f.detail;
+    case ReachCause::NotTcp: return "not over TCP/IP: " + f.detail;
+    case ReachCause::NotResolved: return "the name does not resolve" + (f.detail.empty() ? "" : " (" + f.detail + ")");
+    case ReachCause::ResolveSilent: return "no answer to the name lookup within " + Seconds(f.boundMs);
     case ReachCause::BrowserSilent:
       return browser + ": no answer from the SQL Server Browser within " + Seconds(f.boundMs) +
              (f.detail.empty() ? "" : " (" + f.detail + ")");
-    case ReachCause::BrowserRefused:
-      return browser + ": refused, no SQL Server Browser listens";
-    case ReachCause::InstanceUnknown:
-      return browser + ": the server has no instance " + f.instance;
-    case ReachCause::InstanceNoTcp:
-      return browser + ": the instance " + f.instance + " has no TCP port";
-    case ReachCause::TcpRefused:
-      return PortText(f) + ": refused";
-    case ReachCause::TcpSilent:
-      return PortText(f) + ": no answer within " + Seconds(f.boundMs);
-    case ReachCause::TcpFailed:
-      return PortText(f) + ": " + f.detail;
-    case ReachCause::NotSqlServer:
-      return PortText(f) + ": something that is not SQL Server answers (" + f.detail + ")";
+    case ReachCause::BrowserRefused: return browser + ": refused, no SQL Server Browser listens";
+    case ReachCause::InstanceUnknown: return browser + ": the server has no instance " + f.instance;
+    case ReachCause::InstanceNoTcp: return browser + ": the instance " + f.instance + " has no TCP port";
+    case ReachCause::TcpRefused: return PortText(f) + ": refused";
+    case ReachCause::TcpSilent: return PortText(f) + ": no answer within " + Seconds(f.boundMs);
+    case ReachCause::TcpFailed: return PortText(f) + ": " + f.detail;
+    case ReachCause::NotSqlServer: return PortText(f) + ": something that is not SQL Server answers (" + f.detail + ")";
     case ReachCause::PreloginSilent:
       return PortText(f) + ": connected, no answer to PRELOGIN within " + Seconds(f.boundMs);
   }
@@ -178,27 +165,29 @@ LocalizedText ReachRemedy(const RunFacts& r, const ReachFacts& f) {
     return Join(Fill(text, more), kRunAgain);
   };
   switch (f.cause) {
-    case ReachCause::Reached:
-      break;
+    case ReachCause::Reached: break;
     case ReachCause::NoServerName:
       return with({"Исправьте имя сервера в DbEngine.ini: ИМЯ, ИМЯ\\ЭКЗЕМПЛЯР или ИМЯ,ПОРТ.",
                    "Correct the server's name in DbEngine.ini: NAME, NAME\\INSTANCE or NAME,PORT."});
     case ReachCause::NotTcp:
-      return with({"Мастер проверяет путь только по TCP/IP: в Client Network Utility (cliconfg.exe) задайте для "
-                   "{server} протокол TCP/IP или удалите псевдоним.",
-                   "The wizard follows TCP/IP only: in the Client Network Utility (cliconfg.exe) give {server} the "
-                   "TCP/IP library or delete the alias."});
+      return with(
+          {"Мастер проверяет путь только по TCP/IP: в Client Network Utility (cliconfg.exe) задайте для "
+           "{server} протокол TCP/IP или удалите псевдоним.",
+           "The wizard follows TCP/IP only: in the Client Network Utility (cliconfg.exe) give {server} the "
+           "TCP/IP library or delete the alias."});
     case ReachCause::NotResolved:
-      return with({"Имя {host} не находится: проверьте имя сервера в DbEngine.ini, запись о нём в DNS или в файле "
-                   "hosts (%SystemRoot%\\system32\\drivers\\etc\\hosts), либо впишите IP-адрес сервера.",
-                   "The name {host} does not resolve: check the server's name in DNS or in the hosts file "
-                   "(%SystemRoot%\\system32\\drivers\\etc\\hosts) and in DbEngine.ini, or write the server's IP "
-                   "address there."});
+      return with(
+          {"Имя {host} не находится: проверьте имя сервера в DbEngine.ini, запись о нём в DNS или в файле "
+           "hosts (%SystemRoot%\\system32\\drivers\\etc\\hosts), либо впишите IP-адрес сервера.",
+           "The name {host} does not resolve: check the server's name in DNS or in the hosts file "
+           "(%SystemRoot%\\system32\\drivers\\etc\\hosts) and in DbEngine.ini, or write the server's IP "
+           "address there."});
     case ReachCause::ResolveSilent:
-      return with({"DNS не ответил за {rsec}: проверьте DNS-серверы этого компьютера (ipconfig /all) или впишите "
-                   "IP-адрес сервера в DbEngine.ini.",
-                   "DNS gave no answer within {esec}: check this machine's DNS servers (ipconfig /all) or write the "
-                   "server's IP address in DbEngine.ini."});
+      return with(
+          {"DNS не ответил за {rsec}: проверьте DNS-серверы этого компьютера (ipconfig /all) или впишите "
+           "IP-адрес сервера в DbEngine.ini.",
+           "DNS gave no answer within {esec}: check this machine's DNS servers (ipconfig /all) or write the "
+           "server's IP address in DbEngine.ini."});
     case ReachCause::BrowserSilent:
     case ReachCause::BrowserRefused: {
       const LocalizedText firewall = FirewallCommand(r, f.local, "UDP", 1434);
@@ -213,22 +202,25 @@ LocalizedText ReachRemedy(const RunFacts& r, const ReachFacts& f) {
                   {{"{firewall_ru}", firewall.ru}, {"{firewall_en}", firewall.en}});
     }
     case ReachCause::InstanceUnknown:
-      return with({"На сервере {host} нет экземпляра {instance}: проверьте имя экземпляра в DbEngine.ini "
-                   "(экземпляры сервера видны в {tool_ru}).",
-                   "The server {host} has no instance {instance}: check the instance's name in DbEngine.ini (the "
-                   "server's instances are listed in {tool_en})."});
+      return with(
+          {"На сервере {host} нет экземпляра {instance}: проверьте имя экземпляра в DbEngine.ini "
+           "(экземпляры сервера видны в {tool_ru}).",
+           "The server {host} has no instance {instance}: check the instance's name in DbEngine.ini (the "
+           "server's instances are listed in {tool_en})."});
     case ReachCause::InstanceNoTcp:
-      return with({"У экземпляра {instance} выключен протокол TCP/IP: включите его в {tool_ru} и перезапустите "
-                   "службу SQL Server.",
-                   "TCP/IP is off for the instance {instance}: enable it in {tool_en} and restart the SQL Server "
-                   "service."});
+      return with(
+          {"У экземпляра {instance} выключен протокол TCP/IP: включите его в {tool_ru} и перезапустите "
+           "службу SQL Server.",
+           "TCP/IP is off for the instance {instance}: enable it in {tool_en} and restart the SQL Server "
+           "service."});
     case ReachCause::TcpRefused:
-      return with({"На порту {port} сервера {host} никто не слушает: служба SQL Server не запущена, у неё "
-                   "выключен TCP/IP или задан другой порт. Запустите службу; в {tool_ru} включите TCP/IP и "
-                   "проверьте порт; перезапустите службу.",
-                   "Nothing listens at port {port} of {host}: the SQL Server service is not running, or TCP/IP is "
-                   "off for it, or it listens at another port. Start the service; in {tool_en} enable TCP/IP and "
-                   "check the port; restart the service."});
+      return with(
+          {"На порту {port} сервера {host} никто не слушает: служба SQL Server не запущена, у неё "
+           "выключен TCP/IP или задан другой порт. Запустите службу; в {tool_ru} включите TCP/IP и "
+           "проверьте порт; перезапустите службу.",
+           "Nothing listens at port {port} of {host}: the SQL Server service is not running, or TCP/IP is "
+           "off for it, or it listens at another port. Start the service; in {tool_en} enable TCP/IP and "
+           "check the port; restart the service."});
     case ReachCause::TcpSilent: {
       const LocalizedText firewall = FirewallCommand(r, f.local, "TCP", f.port);
       return with({"Сервер {host} не ответил на подключение к порту {port} за {rsec}: обычно его закрывает "
@@ -243,16 +235,18 @@ LocalizedText ReachRemedy(const RunFacts& r, const ReachFacts& f) {
       return with({"Подключение к порту {port} не удалось; проверьте сеть между этим компьютером и сервером {host}.",
                    "The connection to port {port} failed; check the network between this machine and {host}."});
     case ReachCause::NotSqlServer:
-      return with({"На порту {port} сервера {host} отвечает не SQL Server: проверьте порт в DbEngine.ini или в "
-                   "псевдониме клиента и порт экземпляра в {tool_ru}.",
-                   "Something other than SQL Server answers at port {port} of {host}: check the port in DbEngine.ini "
-                   "or in the client alias, and the instance's port in {tool_en}."});
+      return with(
+          {"На порту {port} сервера {host} отвечает не SQL Server: проверьте порт в DbEngine.ini или в "
+           "псевдониме клиента и порт экземпляра в {tool_ru}.",
+           "Something other than SQL Server answers at port {port} of {host}: check the port in DbEngine.ini "
+           "or in the client alias, and the instance's port in {tool_en}."});
     case ReachCause::PreloginSilent:
-      return with({"Порт {port} принимает подключения, но SQL Server не отвечает за {rsec}: перезапустите службу "
-                   "SQL Server на {host}; если не поможет, посмотрите журнал ошибок SQL Server (файл ERRORLOG).",
-                   "Port {port} takes connections but SQL Server gives no answer within {esec}: restart the SQL "
-                   "Server service on {host}; if that does not help, read SQL Server's error log (the ERRORLOG "
-                   "file)."});
+      return with(
+          {"Порт {port} принимает подключения, но SQL Server не отвечает за {rsec}: перезапустите службу "
+           "SQL Server на {host}; если не поможет, посмотрите журнал ошибок SQL Server (файл ERRORLOG).",
+           "Port {port} takes connections but SQL Server gives no answer within {esec}: restart the SQL "
+           "Server service on {host}; if that does not help, read SQL Server's error log (the ERRORLOG "
+           "file)."});
   }
   return {};
 }
@@ -346,8 +340,7 @@ LocalizedText LoginRemedy(const RunFacts& r, LoginCause cause, const CheckOutcom
                                      "above): look it up in SQL Server's error log (ERRORLOG) and documentation."},
                        v),
                   kRunAgain);
-    default:
-      break;
+    default: break;
   }
   return {};
 }
@@ -356,16 +349,12 @@ std::string CauseSentence(LoginCause cause, const std::string& login, const std:
   switch (cause) {
     case LoginCause::LoginRefused:
       return login == "SA" ? "the server refused the SA password" : "the server refused the login " + login;
-    case LoginCause::WindowsLoginsOnly:
-      return "the server takes Windows logins only";
-    case LoginCause::LoginDisabled:
-      return "the login " + login + " is disabled";
+    case LoginCause::WindowsLoginsOnly: return "the server takes Windows logins only";
+    case LoginCause::LoginDisabled: return "the login " + login + " is disabled";
     case LoginCause::DatabaseUnavailable:
       return "the server cannot open the database " + database + " under the login " + login;
-    case LoginCause::ServerRefused:
-      return "the server refused the connection";
-    default:
-      break;
+    case LoginCause::ServerRefused: return "the server refused the connection";
+    default: break;
   }
   return "";
 }
@@ -376,7 +365,8 @@ std::string ServerIdPart(const std::string& server) {
   std::string part;
   for (char c : server) {
     const unsigned char u = static_cast<unsigned char>(c);
-    const bool kept = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '_' || c == '.';
+    const bool kept =
+        (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '_' || c == '.';
     part += kept ? c : '_';
   }
   return part.empty() ? "_" : part;
@@ -430,7 +420,8 @@ Outcome FailedConnection(const RunFacts& r, const CheckOutcome& c, const std::st
     return o;
   }
   if (reach && reach->cause != ReachCause::Reached) {
-    o.reason = "not reachable: " + EndText(*reach) + " (see db.reach." + ServerIdPart(reach->server) + "); the driver said: " + quoted;
+    o.reason = "not reachable: " + EndText(*reach) + " (see db.reach." + ServerIdPart(reach->server) +
+               "); the driver said: " + quoted;
     o.remedy = ReachRemedy(r, *reach);
     o.route = ReachChain(*reach);
     return o;

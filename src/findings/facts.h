@@ -168,9 +168,9 @@ struct DatabaseHealthFacts {
 
 // The network libraries of the engine on this machine, as its registry holds them.
 struct EngineNetworkFacts {
-  std::string instance;     // "MSSQLSERVER" or the named instance
-  bool registered = false;  // the instance's network keys were found
-  bool sql2000 = true;      // SQL Server 2000 / MSDE keys, else those of 2005 and later
+  std::string instance;                // "MSSQLSERVER" or the named instance
+  bool registered = false;             // the instance's network keys were found
+  bool sql2000 = true;                 // SQL Server 2000 / MSDE keys, else those of 2005 and later
   std::vector<std::string> protocols;  // 2000: ProtocolList ("tcp", "np", ...)
   bool tcpEnabled = false;
   std::optional<std::uint16_t> tcpPort;  // empty: dynamic or not set
@@ -181,7 +181,7 @@ enum class FirewallPolicyKind { Xp, Vista };
 
 // One firewall profile that is on, and whether it lets the engine in.
 struct FirewallProfileFacts {
-  std::string name;  // "StandardProfile", "DomainProfile", "PublicProfile"
+  std::string name;               // "StandardProfile", "DomainProfile", "PublicProfile"
   bool exceptionsAllowed = true;  // XP/2003: DoNotAllowExceptions is not set
   bool portOpen = false;
   bool programAllowed = false;
@@ -198,20 +198,20 @@ struct FirewallFacts {
 // drivers read it, a client alias, the name's addresses, the instance's port
 // from the SQL Server Browser, a TCP connect, a PRELOGIN without login.
 enum class ReachCause {
-  Reached,         // the server answered PRELOGIN
-  NoServerName,    // the text names no server the probe can read
-  NotTcp,          // a prefix or a client alias sends it over another protocol
-  NotResolved,     // the name gives no address
-  ResolveSilent,   // the lookup did not end within its bound
-  BrowserSilent,   // no answer on UDP 1434 within its bound
-  BrowserRefused,  // nothing listens on UDP 1434
-  InstanceUnknown, // the browser answered without that instance
-  InstanceNoTcp,   // the instance has no TCP port (TCP/IP is off for it)
-  TcpRefused,      // nothing listens at the port
-  TcpSilent,       // no answer to the connect within its bound
-  TcpFailed,       // the connect failed otherwise (see detail)
-  NotSqlServer,    // something answers PRELOGIN that is not SQL Server
-  PreloginSilent,  // connected, and no PRELOGIN answer within its bound
+  Reached,          // the server answered PRELOGIN
+  NoServerName,     // the text names no server the probe can read
+  NotTcp,           // a prefix or a client alias sends it over another protocol
+  NotResolved,      // the name gives no address
+  ResolveSilent,    // the lookup did not end within its bound
+  BrowserSilent,    // no answer on UDP 1434 within its bound
+  BrowserRefused,   // nothing listens on UDP 1434
+  InstanceUnknown,  // the browser answered without that instance
+  InstanceNoTcp,    // the instance has no TCP port (TCP/IP is off for it)
+  TcpRefused,       // nothing listens at the port
+  TcpSilent,        // no answer to the connect within its bound
+  TcpFailed,        // the connect failed otherwise (see detail)
+  NotSqlServer,     // something answers PRELOGIN that is not SQL Server
+  PreloginSilent,   // connected, and no PRELOGIN answer within its bound
 };
 
 enum class PortSource { Given, Default, ClientDefault, Alias, Browser };
@@ -239,11 +239,11 @@ struct DatabaseFacts {
   std::optional<QueryAnswer<ServerVersionFacts>> version;
   std::vector<DatabaseHealthFacts> health;
   // The engine on this machine; empty when the server is another computer.
-  std::string server;          // the server the configuration names (slot 1), UTF-8
-  std::string otherComputer;   // that server's computer when it is not this one
+  std::string server;         // the server the configuration names (slot 1), UTF-8
+  std::string otherComputer;  // that server's computer when it is not this one
   std::optional<EngineNetworkFacts> engineNetwork;
   std::optional<FirewallFacts> firewall;
-  std::vector<ReachFacts> reach;         // each server a failed connection went to, once
+  std::vector<ReachFacts> reach;  // each server a failed connection went to, once
 };
 
 struct PortFacts {

@@ -70,9 +70,7 @@ void FindingsFiles::Store(const Contents& contents) const {
   ReplaceFileContents(html_, contents.html);
 }
 
-std::optional<std::string> FindingsFiles::ReadWritten() const {
-  return ReadBounded(json_, kPreviousFindingsMaxBytes);
-}
+std::optional<std::string> FindingsFiles::ReadWritten() const { return ReadBounded(json_, kPreviousFindingsMaxBytes); }
 
 std::vector<Finding> FindingsFiles::Write(const RunFacts& facts) {
   Contents contents = Render(facts);

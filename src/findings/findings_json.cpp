@@ -36,8 +36,7 @@ std::string FindingLine(const ComparedFinding& c) {
          ", \"title\": " + Localized(f.title) + ", \"observed\": " + Quoted(f.observed) +
          ", \"reason\": " + Quoted(f.reason) + ", \"remedy\": " + Localized(f.remedy) +
          ", \"change\": " + (c.change ? Quoted(ChangeName(*c.change)) : "null") +
-         ", \"previous_verdict\": " + (c.previousVerdict ? Quoted(VerdictName(*c.previousVerdict)) : "null") +
-         "}";
+         ", \"previous_verdict\": " + (c.previousVerdict ? Quoted(VerdictName(*c.previousVerdict)) : "null") + "}";
 }
 
 std::string GoneLine(const PreviousFinding& p) {
@@ -79,21 +78,15 @@ std::string FindingsJson(const RunSummary& run) {
     counts += (counts.empty() ? "" : ", ") + Quoted(VerdictName(v)) + ": " + std::to_string(run.counts.Of(v));
   }
   const MachineSummary& m = run.machine;
-  return std::string("{\n") +
-         "  \"format\": " + Quoted(kFindingsFormat) + ",\n" +
-         "  \"version\": " + Quoted(run.version) + ",\n" +
-         "  \"written\": " + Quoted(run.written) + ",\n" +
-         "  \"complete\": " + (run.complete ? "true" : "false") + ",\n" +
-         "  \"stages\": {" + stages + "},\n" +
+  return std::string("{\n") + "  \"format\": " + Quoted(kFindingsFormat) + ",\n" +
+         "  \"version\": " + Quoted(run.version) + ",\n" + "  \"written\": " + Quoted(run.written) + ",\n" +
+         "  \"complete\": " + (run.complete ? "true" : "false") + ",\n" + "  \"stages\": {" + stages + "},\n" +
          "  \"machine\": {\"computer\": " + Quoted(m.computer) + ", \"user\": " + Quoted(m.user) +
          ", \"windows\": " + Quoted(m.windows) + ", \"cpu\": " + Quoted(m.cpu) +
          ", \"memory_mib\": " + std::to_string(m.memoryMiB) + "},\n" +
          "  \"findings\": " + List(run.findings, &FindingLine) + ",\n" +
          "  \"previous\": " + (run.previousWritten ? "{\"written\": " + Quoted(*run.previousWritten) + "}" : "null") +
-         ",\n" +
-         "  \"gone\": " + List(run.gone, &GoneLine) + ",\n" +
-         "  \"counts\": {" + counts + "}\n" +
-         "}\n";
+         ",\n" + "  \"gone\": " + List(run.gone, &GoneLine) + ",\n" + "  \"counts\": {" + counts + "}\n" + "}\n";
 }
 
 std::optional<PreviousRun> ReadPreviousRun(std::string_view json) {

@@ -25,25 +25,16 @@ class Parser {
     SkipBlanks();
     if (at_ >= text_.size()) return false;
     switch (text_[at_]) {
-      case '{':
-        return Object(out, depth + 1);
-      case '[':
-        return Array(out, depth + 1);
-      case '"':
-        out.kind = JsonValue::Kind::String;
-        return String(out.text);
+      case '{': return Object(out, depth + 1);
+      case '[': return Array(out, depth + 1);
+      case '"': out.kind = JsonValue::Kind::String; return String(out.text);
       case 't':
         out.kind = JsonValue::Kind::Bool;
         out.boolean = true;
         return Word("true");
-      case 'f':
-        out.kind = JsonValue::Kind::Bool;
-        return Word("false");
-      case 'n':
-        return Word("null");
-      default:
-        out.kind = JsonValue::Kind::Number;
-        return Number(out.number);
+      case 'f': out.kind = JsonValue::Kind::Bool; return Word("false");
+      case 'n': return Word("null");
+      default: out.kind = JsonValue::Kind::Number; return Number(out.number);
     }
   }
 
@@ -128,8 +119,7 @@ class Parser {
           AppendUtf8(raw, code >= 0xD800 && code <= 0xDFFF ? char32_t{0xFFFD} : code);
           break;
         }
-        default:
-          return false;
+        default: return false;
       }
     }
     return false;

@@ -29,7 +29,8 @@ LoginCause LoginCauseOf(const CheckOutcome& o) {
     if (Has(o, number)) return cause;
   }
   if (o.records.empty()) return LoginCause::Unknown;
-  const bool serverSpoke = std::any_of(o.records.begin(), o.records.end(), [](const DriverRecord& r) { return !DriverOwn(r); });
+  const bool serverSpoke =
+      std::any_of(o.records.begin(), o.records.end(), [](const DriverRecord& r) { return !DriverOwn(r); });
   return serverSpoke ? LoginCause::ServerRefused : LoginCause::Unreached;
 }
 

@@ -66,13 +66,11 @@ Outcome YesNoCheck(const std::optional<bool>& fact, Outcome notReached, Outcome 
 template <class T>
 Outcome NotReached(const StageFacts<T>& stage, const std::string& name, const std::string& dependency) {
   switch (stage.state) {
-    case StageState::NotRun:
-      return Skipped("the " + name + " stage did not run");
+    case StageState::NotRun: return Skipped("the " + name + " stage did not run");
     case StageState::Error:
       return Skipped("the " + name + " stage stopped with an error before this check" +
                      (stage.error.empty() ? "" : ": " + stage.error));
-    case StageState::Done:
-      break;
+    case StageState::Done: break;
   }
   return Skipped(dependency.empty() ? "the " + name + " stage did not reach this check" : dependency);
 }

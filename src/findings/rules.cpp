@@ -43,7 +43,7 @@ const LocalizedText kGeneralNotCheckedRemedy = {
     "This check did not run: deal with the reason given, then run the wizard again."};
 
 // The areas in the order the findings are listed: the stages' order.
-rules::RuleTable (*const kAreas[])() = {&rules::SystemRules, &rules::EngineRules, &rules::InstallRules,
+rules::RuleTable (*const kAreas[])() = {&rules::SystemRules,   &rules::EngineRules, &rules::InstallRules,
                                         &rules::DatabaseRules, &rules::HealthRules, &rules::NetworkRules};
 
 std::string WithSubject(const std::string& text, const std::string& subject) {
@@ -65,15 +65,12 @@ LocalizedText WithSubject(const LocalizedText& text, const std::string& subject)
 
 const LocalizedText& RemedyFor(const Rule& rule, Verdict verdict) {
   switch (verdict) {
-    case Verdict::Error:
-      return rule.errorRemedy;
-    case Verdict::Warning:
-      return rule.warningRemedy;
+    case Verdict::Error: return rule.errorRemedy;
+    case Verdict::Warning: return rule.warningRemedy;
     case Verdict::NotChecked:
       return rule.notCheckedRemedy.en.empty() ? kGeneralNotCheckedRemedy : rule.notCheckedRemedy;
     case Verdict::Ok:
-    case Verdict::Info:
-      break;
+    case Verdict::Info: break;
   }
   return rules::kNoRemedy;
 }

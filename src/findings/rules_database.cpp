@@ -126,9 +126,9 @@ Outcomes ObjectListRule(const RunFacts& r, const char* kind) {
         return One(Skipped(failure.empty() ? "no connection to the product database" : failure));
       }
       case ObjectListState::QueryFailed:
-        return One(Failed(Verdict::Error, "", o.reason.empty() ? "the query for the " + std::string(plural) + " failed" : o.reason));
-      case ObjectListState::Compared:
-        break;
+        return One(Failed(Verdict::Error, "",
+                          o.reason.empty() ? "the query for the " + std::string(plural) + " failed" : o.reason));
+      case ObjectListState::Compared: break;
     }
     if (o.missingCount == 0) return One(Passed("none missing"));
     std::string observed = std::to_string(o.missingCount);
@@ -155,7 +155,8 @@ const Rule kDatabaseRules[] = {
       "Check the SA password (page 4 asks for it), that SQL Server runs in mixed authentication mode and "
       "that the server DbEngine.ini names can be reached from this machine. The reason above is the "
       "driver's text."},
-     kNoRemedy, kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
      [](const RunFacts& r) {
        const auto& m = r.database.facts.master;
        if (!m) return One(NotReached(r.database, "database", NoEngineReason(r)));
@@ -163,17 +164,25 @@ const Rule kDatabaseRules[] = {
      }},
     {"db.reach.",
      {"Путь к серверу баз данных %s", "The way to database server %s"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &ReachRule},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &ReachRule},
     {"db.exists.",
      {"База данных %s существует", "Database %s exists"},
      {"На сервере нет базы данных %s, названной в DbEngine.ini: восстановите её из резервной копии или "
       "установите заново с дистрибутива «Люмаро»; если имя в DbEngine.ini неверно, исправьте его.",
       "The server has no database %s, which DbEngine.ini names: restore it from a backup or install it "
       "again from the Lumaro distribution; if the name in DbEngine.ini is wrong, correct it."},
-     kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &ExistsOutcome); }},
+     kNoRemedy,
+     kNoRemedy,
+     [](const RunFacts& r) { return PerDatabase(r, &ExistsOutcome); }},
     {"db.exists",
      {"Базы данных «Люмаро» существуют", "The Lumaro databases exist"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &WithoutConfiguration},
     {"db.connect.",
      {"Подключение к базе %s под логином Lumaro", "Connection to %s under the Lumaro login"},
      {"«Люмаро» не может открыть базу %s под своим логином. Проверьте в Enterprise Manager, что логин "
@@ -184,20 +193,30 @@ const Rule kDatabaseRules[] = {
       "exists and is enabled; if the database was restored from another server, relink its user to the "
       "login: USE [%s]; EXEC sp_change_users_login 'Auto_Fix', 'Lumaro'. The reason above is the "
       "driver's text."},
-     kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &ConnectOutcome); }},
+     kNoRemedy,
+     kNoRemedy,
+     [](const RunFacts& r) { return PerDatabase(r, &ConnectOutcome); }},
     {"db.connect",
      {"Подключение к базам «Люмаро»", "Connections to the Lumaro databases"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &WithoutConfiguration},
     {"db.owner.",
      {"Владелец базы %s — логин Lumaro", "Database %s is owned by the Lumaro login"},
      {"Сделайте логин Lumaro владельцем базы: в Query Analyzer под SA выполните "
       "USE [%s]; EXEC sp_changedbowner 'Lumaro'.",
       "Make the Lumaro login the database's owner: in Query Analyzer, as SA, run "
       "USE [%s]; EXEC sp_changedbowner 'Lumaro'."},
-     kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &OwnerOutcome); }},
+     kNoRemedy,
+     kNoRemedy,
+     [](const RunFacts& r) { return PerDatabase(r, &OwnerOutcome); }},
     {"db.owner",
      {"Владелец баз «Люмаро»", "Owner of the Lumaro databases"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &WithoutConfiguration},
     {"db.objects.func",
      {"Функции базы «Люмаро» по списку DBObjects_Func.txt", "Lumaro database functions against DBObjects_Func.txt"},
      {"Список функций не прочитан (причина выше — текст драйвера): проверьте базу под SA командой "

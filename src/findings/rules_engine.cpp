@@ -32,13 +32,13 @@ const Rule kEngineRules[] = {
       "запустите мастер снова.",
       "Install SQL Server 2000 or MSDE from the Lumaro distribution (the default instance, MSSQLSERVER) "
       "and run the wizard again."},
-     kNoRemedy, kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
      [](const RunFacts& r) {
-       return One(YesNoCheck(r.engine.facts.installed,
-                             NotReached(r.engine, "engine", "the engine's registration could not be read"),
-                             Passed("installed"),
-                             Failed(Verdict::Error, "not installed",
-                                    "no SQL Server 2000 / MSDE engine is registered on this machine")));
+       return One(YesNoCheck(
+           r.engine.facts.installed, NotReached(r.engine, "engine", "the engine's registration could not be read"),
+           Passed("installed"),
+           Failed(Verdict::Error, "not installed", "no SQL Server 2000 / MSDE engine is registered on this machine")));
      }},
     {"engine.running",
      {"Служба SQL Server запущена", "The SQL Server service is running"},
@@ -48,7 +48,8 @@ const Rule kEngineRules[] = {
       "Start the MSSQLSERVER service: Control Panel → Administrative Tools → Services → MSSQLSERVER → "
       "Start (or at a command prompt: net start MSSQLSERVER). If it does not start, the Windows event "
       "log (Application) says why."},
-     kNoRemedy, kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
      [](const RunFacts& r) {
        const EngineFacts& e = r.engine.facts;
        const std::string state = e.state.value_or("");

@@ -13,8 +13,8 @@ namespace {
 
 // Where this area's findings draw their lines. The support guides state the
 // same numbers (tests/release/check-guides.sh reads them here).
-constexpr int kSql2000Sp3Build = 760;    // 8.00.760: SP3 and SP3a, the first with the Slammer fix in a service pack
-constexpr int kSql2000Sp4Build = 2039;   // 8.00.2039: SP4
+constexpr int kSql2000Sp3Build = 760;   // 8.00.760: SP3 and SP3a, the first with the Slammer fix in a service pack
+constexpr int kSql2000Sp4Build = 2039;  // 8.00.2039: SP4
 constexpr std::int64_t kDesktopEngineLimitMiB = 2048;   // MSDE / Desktop Engine: 2 GB of data per database
 constexpr std::int64_t kExpress2005LimitMiB = 4096;     // Express 2005 and 2008: 4 GB
 constexpr std::int64_t kExpress2008R2LimitMiB = 10240;  // Express 2008 R2 and later: 10 GB
@@ -103,11 +103,16 @@ Outcome LocalEngineNotReached(const RunFacts& r) {
 LocalizedText NetworkRemedy(Generation g, const EngineNetworkFacts& n) {
   const std::string port = PortText(n.tcpPort);
   if (g == Generation::Sql2000) {
-    return {"Включите TCP/IP в Server Network Utility (svrnetcn.exe в папке Binn сервера): вкладка «General» → "
-            "TCP/IP → Enable, порт " + port + ". Затем перезапустите службу: net stop MSSQLSERVER && net start "
+    return {
+        "Включите TCP/IP в Server Network Utility (svrnetcn.exe в папке Binn сервера): вкладка «General» → "
+        "TCP/IP → Enable, порт " +
+            port +
+            ". Затем перезапустите службу: net stop MSSQLSERVER && net start "
             "MSSQLSERVER.",
-            "Enable TCP/IP in the Server Network Utility (svrnetcn.exe in the engine's Binn folder): General → "
-            "TCP/IP → Enable, port " + port + ". Then restart the service: net stop MSSQLSERVER && net start "
+        "Enable TCP/IP in the Server Network Utility (svrnetcn.exe in the engine's Binn folder): General → "
+        "TCP/IP → Enable, port " +
+            port +
+            ". Then restart the service: net stop MSSQLSERVER && net start "
             "MSSQLSERVER."};
   }
   return {"Включите TCP/IP в SQL Server Configuration Manager: «Сетевая конфигурация SQL Server» → «Протоколы для " +
@@ -138,27 +143,27 @@ Outcomes NetworkRule(const RunFacts& r) {
 
 LocalizedText FirewallRemedy(FirewallPolicyKind kind, const std::string& port, const std::string& program,
                              bool exceptionsRefused) {
-  const std::string exceptionsRu = exceptionsRefused
-                                       ? " Снимите флажок «Не разрешать исключения» в настройках брандмауэра Windows."
-                                       : "";
-  const std::string exceptionsEn = exceptionsRefused
-                                       ? " Clear \"Don't allow exceptions\" in the Windows Firewall settings."
-                                       : "";
+  const std::string exceptionsRu =
+      exceptionsRefused ? " Снимите флажок «Не разрешать исключения» в настройках брандмауэра Windows." : "";
+  const std::string exceptionsEn =
+      exceptionsRefused ? " Clear \"Don't allow exceptions\" in the Windows Firewall settings." : "";
   if (kind == FirewallPolicyKind::Xp) {
     const std::string command = "netsh firewall add portopening protocol=TCP port=" + port + " name=\"SQL Server\"";
-    const std::string orProgram =
-        program.empty() ? "" : " (или программу: netsh firewall add allowedprogram program=\"" + program +
-                                   "\" name=\"SQL Server\")";
-    const std::string orProgramEn =
-        program.empty() ? "" : " (or the program: netsh firewall add allowedprogram program=\"" + program +
-                                   "\" name=\"SQL Server\")";
+    const std::string orProgram = program.empty() ? ""
+                                                  : " (или программу: netsh firewall add allowedprogram program=\"" +
+                                                        program + "\" name=\"SQL Server\")";
+    const std::string orProgramEn = program.empty() ? ""
+                                                    : " (or the program: netsh firewall add allowedprogram program=\"" +
+                                                          program + "\" name=\"SQL Server\")";
     return {"Разрешите порт SQL Server в брандмауэре Windows, в командной строке администратора: " + command +
                 orProgram + "." + exceptionsRu,
             "Allow SQL Server's port in Windows Firewall, at an administrator's command prompt: " + command +
                 orProgramEn + "." + exceptionsEn};
   }
-  const std::string command = "netsh advfirewall firewall add rule name=\"SQL Server\" dir=in action=allow "
-                              "protocol=TCP localport=" + port;
+  const std::string command =
+      "netsh advfirewall firewall add rule name=\"SQL Server\" dir=in action=allow "
+      "protocol=TCP localport=" +
+      port;
   return {"Разрешите порт SQL Server в брандмауэре Windows, в командной строке администратора: " + command + "." +
               exceptionsRu,
           "Allow SQL Server's port in Windows Firewall, at an administrator's command prompt: " + command + "." +
@@ -208,10 +213,10 @@ Outcomes VersionRule(const RunFacts& r) {
   const std::string observed = v.productVersion + " " + v.productLevel + ", " + v.edition;
   const std::optional<Version> parsed = ParseVersion(v.productVersion);
   if (!parsed || parsed->major != 8 || parsed->build >= kSql2000Sp4Build) return One(Passed(observed));
-  Outcome o = Failed(Verdict::Warning, observed,
-                     parsed->build < kSql2000Sp3Build
-                         ? "SQL Server 2000 below SP3a: exposed to the Slammer worm, and below SP4"
-                         : "SQL Server 2000 below SP4, the last service pack");
+  Outcome o =
+      Failed(Verdict::Warning, observed,
+             parsed->build < kSql2000Sp3Build ? "SQL Server 2000 below SP3a: exposed to the Slammer worm, and below SP4"
+                                              : "SQL Server 2000 below SP4, the last service pack");
   o.remedy = LocalizedText{
       "Установите SQL Server 2000 Service Pack 4 (для MSDE — пакет SQL2000.MSDE-KB884525-SP4-x86, для SQL Server "
       "2000 — SQL2000-KB884525-SP4-x86) и перезапустите службу MSSQLSERVER. До установки закройте порт UDP 1434 "
@@ -273,17 +278,23 @@ LocalizedText StateRemedy(const std::string& state, const std::string& tool) {
             "Bring the database back online: in " + tool + " as SA run ALTER DATABASE [%s] SET ONLINE."};
   }
   if (state == "RECOVERING" || state == "RESTORING") {
-    return {"Дождитесь конца восстановления базы и запустите мастер снова; если оно не кончается, причину "
-            "назовёт журнал ошибок SQL Server (ERRORLOG в папке LOG сервера).",
-            "Wait for the database's recovery to end and run the wizard again; if it does not end, SQL "
-            "Server's error log (ERRORLOG in the engine's LOG folder) names the cause."};
+    return {
+        "Дождитесь конца восстановления базы и запустите мастер снова; если оно не кончается, причину "
+        "назовёт журнал ошибок SQL Server (ERRORLOG в папке LOG сервера).",
+        "Wait for the database's recovery to end and run the wizard again; if it does not end, SQL "
+        "Server's error log (ERRORLOG in the engine's LOG folder) names the cause."};
   }
-  return {"Причину назовёт журнал ошибок SQL Server (ERRORLOG в папке LOG сервера). Восстановите базу из "
-          "последней полной копии: в " + tool + " под SA выполните RESTORE DATABASE [%s] FROM DISK = "
+  return {
+      "Причину назовёт журнал ошибок SQL Server (ERRORLOG в папке LOG сервера). Восстановите базу из "
+      "последней полной копии: в " +
+          tool +
+          " под SA выполните RESTORE DATABASE [%s] FROM DISK = "
           "N'…\\%s.bak' WITH REPLACE. Без копии проверьте базу командой DBCC CHECKDB ([%s]) и обратитесь в "
           "поддержку «Люмаро».",
-          "SQL Server's error log (ERRORLOG in the engine's LOG folder) names the cause. Restore the database "
-          "from its last full backup: in " + tool + " as SA run RESTORE DATABASE [%s] FROM DISK = "
+      "SQL Server's error log (ERRORLOG in the engine's LOG folder) names the cause. Restore the database "
+      "from its last full backup: in " +
+          tool +
+          " as SA run RESTORE DATABASE [%s] FROM DISK = "
           "N'…\\%s.bak' WITH REPLACE. Without a backup, check it with DBCC CHECKDB ([%s]) and contact Lumaro "
           "support."};
 }
@@ -293,8 +304,8 @@ Outcome StateOutcome(const RunFacts& r, const DatabaseHealthFacts& h) {
   if (!h.status->value) return Skipped("the state query failed: " + h.status->error);
   const std::string& state = h.status->value->status;
   if (state == "ONLINE") return Passed(state);
-  Outcome o = Failed(Verdict::Error, state.empty() ? "unknown" : state,
-                     "the database is not online: Lumaro cannot open it");
+  Outcome o =
+      Failed(Verdict::Error, state.empty() ? "unknown" : state, "the database is not online: Lumaro cannot open it");
   o.remedy = StateRemedy(state, QueryTool(GenerationOf(r)));
   return o;
 }
@@ -315,8 +326,8 @@ Outcome SizeOutcome(const RunFacts& r, const DatabaseHealthFacts& h) {
       SizeText(dataMiB) + " of " + SizeText(*limit) + " (" + std::to_string(percent) + " %)" + log;
   if (percent < kSizeWarningPercent) return Passed(observed);
   Outcome o = Failed(percent >= kSizeErrorPercent ? Verdict::Error : Verdict::Warning, observed,
-                     "the data fill " + std::to_string(percent) + " % of the " + SizeText(*limit) +
-                         " that " + v->edition + " allows a database: past it nothing more can be saved");
+                     "the data fill " + std::to_string(percent) + " % of the " + SizeText(*limit) + " that " +
+                         v->edition + " allows a database: past it nothing more can be saved");
   const std::string tool = QueryTool(GenerationOf(r));
   o.remedy = LocalizedText{
       "Освободите место: удалите устаревшие данные средствами «Люмаро», затем в " + tool +
@@ -337,33 +348,34 @@ std::string AgeText(const std::optional<std::int64_t>& hours, const std::string&
 
 LocalizedText BackupRemedy(Generation g) {
   if (g == Generation::Sql2000) {
-    return {"Делайте полную копию хотя бы раз в неделю: в Enterprise Manager — «Управление» → «Планы обслуживания "
-            "баз данных»; для MSDE — задание планировщика Windows с командой osql -E -Q \"BACKUP DATABASE [%s] "
-            "TO DISK = N'D:\\Backup\\%s.bak' WITH INIT\". Храните копии на другом диске.",
-            "Make a full backup at least weekly: in Enterprise Manager, Management → Database Maintenance Plans; "
-            "for MSDE a Windows scheduled task running osql -E -Q \"BACKUP DATABASE [%s] TO DISK = "
-            "N'D:\\Backup\\%s.bak' WITH INIT\". Keep the backups on another disk."};
+    return {
+        "Делайте полную копию хотя бы раз в неделю: в Enterprise Manager — «Управление» → «Планы обслуживания "
+        "баз данных»; для MSDE — задание планировщика Windows с командой osql -E -Q \"BACKUP DATABASE [%s] "
+        "TO DISK = N'D:\\Backup\\%s.bak' WITH INIT\". Храните копии на другом диске.",
+        "Make a full backup at least weekly: in Enterprise Manager, Management → Database Maintenance Plans; "
+        "for MSDE a Windows scheduled task running osql -E -Q \"BACKUP DATABASE [%s] TO DISK = "
+        "N'D:\\Backup\\%s.bak' WITH INIT\". Keep the backups on another disk."};
   }
-  return {"Делайте полную копию хотя бы раз в неделю: в Management Studio — «Задачи» → «Создать резервную "
-          "копию» или план обслуживания; для Express — задание планировщика Windows с командой sqlcmd -E -Q "
-          "\"BACKUP DATABASE [%s] TO DISK = N'D:\\Backup\\%s.bak' WITH INIT\". Храните копии на другом диске.",
-          "Make a full backup at least weekly: in Management Studio, Tasks → Back Up, or a maintenance plan; for "
-          "Express a Windows scheduled task running sqlcmd -E -Q \"BACKUP DATABASE [%s] TO DISK = "
-          "N'D:\\Backup\\%s.bak' WITH INIT\". Keep the backups on another disk."};
+  return {
+      "Делайте полную копию хотя бы раз в неделю: в Management Studio — «Задачи» → «Создать резервную "
+      "копию» или план обслуживания; для Express — задание планировщика Windows с командой sqlcmd -E -Q "
+      "\"BACKUP DATABASE [%s] TO DISK = N'D:\\Backup\\%s.bak' WITH INIT\". Храните копии на другом диске.",
+      "Make a full backup at least weekly: in Management Studio, Tasks → Back Up, or a maintenance plan; for "
+      "Express a Windows scheduled task running sqlcmd -E -Q \"BACKUP DATABASE [%s] TO DISK = "
+      "N'D:\\Backup\\%s.bak' WITH INIT\". Keep the backups on another disk."};
 }
 
 Outcome BackupOutcome(const RunFacts& r, const DatabaseHealthFacts& h) {
   if (!h.backups) return HealthNotReached(r, h.name);
   if (!h.backups->value) return Skipped("msdb's backup history could not be read: " + h.backups->error);
   const BackupFacts& b = *h.backups->value;
-  const std::string observed = "full: " + AgeText(b.fullAgeHours, b.lastFull) + "; log: " +
-                               AgeText(b.logAgeHours, b.lastLog);
+  const std::string observed =
+      "full: " + AgeText(b.fullAgeHours, b.lastFull) + "; log: " + AgeText(b.logAgeHours, b.lastLog);
   Outcome o = Passed(observed);
   if (!b.fullAgeHours) {
     o = Failed(Verdict::Error, observed, "msdb records no full backup of the database");
   } else if (*b.fullAgeHours >= kFullBackupErrorDays * 24) {
-    o = Failed(Verdict::Error, observed,
-               "no full backup in " + std::to_string(kFullBackupErrorDays) + " days");
+    o = Failed(Verdict::Error, observed, "no full backup in " + std::to_string(kFullBackupErrorDays) + " days");
   } else if (*b.fullAgeHours >= kBackupWarningDays * 24) {
     o = Failed(Verdict::Warning, observed, "no full backup in " + std::to_string(kBackupWarningDays) + " days");
   }
@@ -377,22 +389,25 @@ Outcome LogOutcome(const RunFacts& r, const DatabaseHealthFacts& h) {
   if (!h.files->value) return Skipped("the file query failed: " + h.files->error);
   const DatabaseFilesFacts& f = *h.files->value;
   const std::string& recovery = h.status->value->recovery;
-  const std::string observed = recovery + " recovery; log " + SizeText(f.logPages * kPageKiB / 1024) +
-                               ", data " + SizeText(f.dataPages * kPageKiB / 1024);
+  const std::string observed = recovery + " recovery; log " + SizeText(f.logPages * kPageKiB / 1024) + ", data " +
+                               SizeText(f.dataPages * kPageKiB / 1024);
   if (recovery != "FULL" || f.logPages <= f.dataPages) return Passed(observed);
   if (!h.backups->value) return Skipped("msdb's backup history could not be read: " + h.backups->error, observed);
   const std::optional<std::int64_t>& logAge = h.backups->value->logAgeHours;
   if (logAge && *logAge < kLogBackupWarningDays * 24) return Passed(observed);
   Outcome o = Failed(Verdict::Warning, observed,
                      "full recovery keeps every change in the log until the log is backed up, and it has not been "
-                     "in " + std::to_string(kLogBackupWarningDays) + " days: the log outgrew the data");
+                     "in " +
+                         std::to_string(kLogBackupWarningDays) + " days: the log outgrew the data");
   const std::string tool = QueryTool(GenerationOf(r));
   o.remedy = LocalizedText{
-      "Либо копируйте журнал регулярно (в " + tool + ": BACKUP LOG [%s] TO DISK = N'D:\\Backup\\%s.trn'), "
+      "Либо копируйте журнал регулярно (в " + tool +
+          ": BACKUP LOG [%s] TO DISK = N'D:\\Backup\\%s.trn'), "
           "либо, если восстановление на момент времени не нужно, переключите базу на простую модель: ALTER "
           "DATABASE [%s] SET RECOVERY SIMPLE, затем сожмите журнал: USE [%s]; DBCC SHRINKFILE (2) (номер файла "
           "журнала покажет sp_helpfile).",
-      "Either back the log up regularly (in " + tool + ": BACKUP LOG [%s] TO DISK = N'D:\\Backup\\%s.trn'), or, "
+      "Either back the log up regularly (in " + tool +
+          ": BACKUP LOG [%s] TO DISK = N'D:\\Backup\\%s.trn'), or, "
           "if point-in-time restore is not needed, switch the database to simple recovery: ALTER DATABASE [%s] "
           "SET RECOVERY SIMPLE, then shrink the log: USE [%s]; DBCC SHRINKFILE (2) (sp_helpfile shows the log "
           "file's number)."};
@@ -404,37 +419,70 @@ const Rule kHealthRules[] = {
     {"engine.network",
      {"SQL Server на этом компьютере принимает подключения по TCP/IP",
       "SQL Server on this computer accepts TCP/IP connections"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &NetworkRule},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &NetworkRule},
     {"engine.firewall",
      {"Брандмауэр Windows пропускает подключения к SQL Server", "Windows Firewall lets connections to SQL Server in"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &FirewallCheck},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &FirewallCheck},
     {"engine.version",
      {"Версия и пакет обновления SQL Server", "SQL Server version and service pack"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &VersionRule},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &VersionRule},
     {"db.state.",
      {"База данных %s в сети (ONLINE)", "Database %s is online"},
-     kNoRemedy, kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &StateOutcome); }},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     [](const RunFacts& r) { return PerDatabase(r, &StateOutcome); }},
     {"db.state",
      {"Состояние баз «Люмаро»", "State of the Lumaro databases"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &WithoutConfiguration},
     {"db.size.",
      {"Размер базы %s до предела редакции", "Size of database %s against the edition's limit"},
-     kNoRemedy, kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &SizeOutcome); }},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     [](const RunFacts& r) { return PerDatabase(r, &SizeOutcome); }},
     {"db.size",
      {"Размер баз «Люмаро»", "Size of the Lumaro databases"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &WithoutConfiguration},
     {"db.backup.",
      {"Резервные копии базы %s", "Backups of database %s"},
-     kNoRemedy, kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &BackupOutcome); }},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     [](const RunFacts& r) { return PerDatabase(r, &BackupOutcome); }},
     {"db.backup",
      {"Резервные копии баз «Люмаро»", "Backups of the Lumaro databases"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &WithoutConfiguration},
     {"db.log.",
      {"Журнал транзакций базы %s", "Transaction log of database %s"},
-     kNoRemedy, kNoRemedy, kNoRemedy, [](const RunFacts& r) { return PerDatabase(r, &LogOutcome); }},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     [](const RunFacts& r) { return PerDatabase(r, &LogOutcome); }},
     {"db.log",
      {"Журналы транзакций баз «Люмаро»", "Transaction logs of the Lumaro databases"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &WithoutConfiguration},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &WithoutConfiguration},
 };
 
 }  // namespace

@@ -87,8 +87,7 @@ Outcomes MediaControlRule(const RunFacts& r) {
       return One(Passed(i.mediaControlPath.empty() ? "registered" : i.mediaControlPath));
     case MediaControlState::NotRegistered:
       return One(Failed(Verdict::Error, "not registered", "the media control is not registered"));
-    case MediaControlState::FileMissing:
-      break;
+    case MediaControlState::FileMissing: break;
   }
   return One(Failed(Verdict::Error, i.mediaControlPath, "the registered file does not exist"));
 }
@@ -101,21 +100,27 @@ const Rule kInstallRules[] = {
       "запустите мастер снова. Если сервер не установлен, установите его.",
       "On page 3 give the folder the Lumaro server is installed in (the one holding DbEngine.ini) and run "
       "the wizard again. If the server is not installed, install it."},
-     kNoRemedy, kNoRemedy, &ServerFolderRule},
+     kNoRemedy,
+     kNoRemedy,
+     &ServerFolderRule},
     {"install.client_folder",
      {"Папка клиента «Люмаро»", "Lumaro client folder"},
      {"Укажите на странице 3 папку, в которую установлен клиент «Люмаро», и запустите мастер снова. Если "
       "клиент не установлен, установите его.",
       "On page 3 give the folder the Lumaro client is installed in and run the wizard again. If the "
       "client is not installed, install it."},
-     kNoRemedy, kNoRemedy, &ClientFolderRule},
+     kNoRemedy,
+     kNoRemedy,
+     &ClientFolderRule},
     {"install.config",
      {"Файл настроек DbEngine.ini", "Configuration file DbEngine.ini"},
      {"В папке сервера нет DbEngine.ini: проверьте, что на странице 3 указана папка сервера «Люмаро», а не "
       "клиента; если файла нет и там, переустановите сервер «Люмаро».",
       "The server folder has no DbEngine.ini: check that page 3 names the Lumaro server folder, not the "
       "client's; if the file is missing there too, reinstall the Lumaro server."},
-     kNoRemedy, kNoRemedy, &ConfigRule},
+     kNoRemedy,
+     kNoRemedy,
+     &ConfigRule},
     {"install.content.tav",
      {"Папка содержимого (LocateFiles)", "Content folder (LocateFiles)"},
      {"Папка, которую DbEngine.ini называет в LocateFiles, должна существовать: восстановите её (например, "
@@ -126,7 +131,8 @@ const Rule kInstallRules[] = {
       "просторнее и исправьте LocateFiles в DbEngine.ini.",
       "The drive holding the content folder is short of space: free some, or move the content to a "
       "roomier drive and correct LocateFiles in DbEngine.ini."},
-     kNoRemedy, [](const RunFacts& r) { return ContentRule(r, &InstallFacts::tavContent); }},
+     kNoRemedy,
+     [](const RunFacts& r) { return ContentRule(r, &InstallFacts::tavContent); }},
     {"install.content.school",
      {"Папка содержимого школы (LocateFiles2)", "School content folder (LocateFiles2)"},
      {"Папка, которую DbEngine.ini называет в LocateFiles2, должна существовать: восстановите её "
@@ -137,12 +143,15 @@ const Rule kInstallRules[] = {
       "просторнее и исправьте LocateFiles2 в DbEngine.ini.",
       "The drive holding the school content folder is short of space: free some, or move the folder to "
       "a roomier drive and correct LocateFiles2 in DbEngine.ini."},
-     kNoRemedy, [](const RunFacts& r) { return ContentRule(r, &InstallFacts::schoolContent); }},
+     kNoRemedy,
+     [](const RunFacts& r) { return ContentRule(r, &InstallFacts::schoolContent); }},
     {"install.media_control",
      {"Компонент воспроизведения axTavMedia зарегистрирован", "The media control axTavMedia is registered"},
      {"Переустановите клиент «Люмаро» от имени администратора: установка копирует и регистрирует компонент.",
       "Reinstall the Lumaro client as an administrator: its setup copies and registers the control."},
-     kNoRemedy, kNoRemedy, &MediaControlRule},
+     kNoRemedy,
+     kNoRemedy,
+     &MediaControlRule},
 };
 
 }  // namespace

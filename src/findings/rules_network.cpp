@@ -42,7 +42,8 @@ std::string SkippedBecause(const RunFacts& r) {
 Outcomes ProxyRule(const RunFacts& r) {
   const NetworkFacts& n = r.network.facts;
   if (!n.proxy) {
-    if (n.online && n.online->state == OnlineState::SettingsUnreadable) return One(Skipped(SettingsUnreadable(r, *n.online)));
+    if (n.online && n.online->state == OnlineState::SettingsUnreadable)
+      return One(Skipped(SettingsUnreadable(r, *n.online)));
     return One(NotReached(r.network, "network", SkippedBecause(r)));
   }
   const ProxyFacts& p = *n.proxy;
@@ -57,14 +58,11 @@ Outcomes OnlineRule(const RunFacts& r) {
   const auto& o = r.network.facts.online;
   if (!o) return One(NotReached(r.network, "network", SkippedBecause(r)));
   switch (o->state) {
-    case OnlineState::Reachable:
-      return One(Passed(o->url));
+    case OnlineState::Reachable: return One(Passed(o->url));
     case OnlineState::Unreachable:
       return One(Failed(Verdict::Error, o->url, o->reason.empty() ? "the service was not reached" : o->reason));
-    case OnlineState::NoAddress:
-      return One(Skipped("no service address in the product database"));
-    case OnlineState::SettingsUnreadable:
-      break;
+    case OnlineState::NoAddress: return One(Skipped("no service address in the product database"));
+    case OnlineState::SettingsUnreadable: break;
   }
   return One(Skipped(SettingsUnreadable(r, *o)));
 }
@@ -98,7 +96,8 @@ const Rule kNetworkRules[] = {
       "(Панель управления → Сетевые подключения).",
       "Windows sees no network at all: check the network cable or Wi-Fi and that the network adapter is "
       "enabled (Control Panel → Network Connections)."},
-     kNoRemedy, kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
      [](const RunFacts& r) {
        return One(YesNoCheck(r.network.facts.networkPresent, NotReached(r.network, "network", ""), Passed("present"),
                              Failed(Verdict::Error, "no network", "Windows reports no network present")));
@@ -115,15 +114,17 @@ const Rule kNetworkRules[] = {
      [](const RunFacts& r) {
        const NetworkFacts& n = r.network.facts;
        const std::string kind = n.internetKind.empty() ? "" : " (" + n.internetKind + ")";
-       return One(YesNoCheck(n.internet, NotReached(r.network, "network", ""), Passed("connected" + kind),
-                             Failed(Verdict::Warning, "not connected" + kind, "Windows reports no internet connection")));
+       return One(
+           YesNoCheck(n.internet, NotReached(r.network, "network", ""), Passed("connected" + kind),
+                      Failed(Verdict::Warning, "not connected" + kind, "Windows reports no internet connection")));
      }},
-    {"net.ports",
-     {"Локальные порты «Люмаро»", "Lumaro local ports"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &PortsRule},
+    {"net.ports", {"Локальные порты «Люмаро»", "Lumaro local ports"}, kNoRemedy, kNoRemedy, kNoRemedy, &PortsRule},
     {"net.proxy",
      {"Прокси-сервер в настройках «Люмаро»", "Proxy in the Lumaro settings"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &ProxyRule},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &ProxyRule},
     {"online.service",
      {"Онлайн-сервис «Люмаро» доступен", "The Lumaro online service can be reached"},
      {"Проверьте подключение к интернету и настройки прокси в «Люмаро» (адрес, порт, пользователь и пароль). "
@@ -133,7 +134,9 @@ const Rule kNetworkRules[] = {
       "From the reason above: 407 - the proxy refused the credentials; 404 - the Lumaro database holds a "
       "wrong service address; \"no answer\" or \"refused\" - a firewall or the proxy lets no connection "
       "through."},
-     kNoRemedy, kNoRemedy, &OnlineRule},
+     kNoRemedy,
+     kNoRemedy,
+     &OnlineRule},
 };
 
 }  // namespace

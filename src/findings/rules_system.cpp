@@ -67,12 +67,13 @@ Outcomes DriveRules(const RunFacts& r) {
 
 // Finding ids are read by support's tools: each stays byte for byte.
 const Rule kSystemRules[] = {
-    {"system.windows",
-     {"Версия Windows", "Windows version"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &WindowsRule},
+    {"system.windows", {"Версия Windows", "Windows version"}, kNoRemedy, kNoRemedy, kNoRemedy, &WindowsRule},
     {"system.drives",
      {"Свободное место на дисках", "Free space on the drives"},
-     kNoRemedy, kNoRemedy, kNoRemedy, &DriveListRule},
+     kNoRemedy,
+     kNoRemedy,
+     kNoRemedy,
+     &DriveListRule},
     {"system.drive.",
      {"Свободное место на диске %s:", "Free space on drive %s:"},
      {"Освободите место на диске %s: удалите ненужные файлы, очистите корзину и временные папки "

@@ -46,7 +46,9 @@ RunExit ExitFromFindings(const std::optional<std::string>& json) {
     if (state != "done") {
       exit.code = kExitIncomplete;
       exit.why = std::string("the ") + key + " stage " +
-                 (state == "error" ? "ended by an error" : state ? "did not run" : "is missing");
+                 (state == "error" ? "ended by an error"
+                  : state          ? "did not run"
+                                   : "is missing");
       return exit;
     }
   }

@@ -27,24 +27,18 @@ MachineSummary Machine(const SystemFacts& s) {
 
 const char* ChangeName(Change change) {
   switch (change) {
-    case Change::New:
-      return "new";
-    case Change::Changed:
-      return "changed";
-    case Change::Same:
-      break;
+    case Change::New: return "new";
+    case Change::Changed: return "changed";
+    case Change::Same: break;
   }
   return "same";
 }
 
 const char* StageStateName(StageState state) {
   switch (state) {
-    case StageState::Done:
-      return "done";
-    case StageState::Error:
-      return "error";
-    case StageState::NotRun:
-      break;
+    case StageState::Done: return "done";
+    case StageState::Error: return "error";
+    case StageState::NotRun: break;
   }
   return "not_run";
 }
@@ -56,9 +50,8 @@ RunSummary SummarizeRun(const RunFacts& facts, const std::vector<Finding>& findi
   s.written = std::move(written);
   s.complete = facts.network.state != StageState::NotRun;
   s.counts = FindingCounts(findings);
-  s.stages = {Stage("system", facts.system), Stage("engine", facts.engine),
-              Stage("installation", facts.installation), Stage("database", facts.database),
-              Stage("network", facts.network)};
+  s.stages = {Stage("system", facts.system), Stage("engine", facts.engine), Stage("installation", facts.installation),
+              Stage("database", facts.database), Stage("network", facts.network)};
   s.machine = Machine(facts.system.facts);
   std::unordered_map<std::string, Verdict> before;
   if (previous) {

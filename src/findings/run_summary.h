@@ -30,8 +30,8 @@ const char* ChangeName(Change change);  // "new", "changed", "same"
 
 struct ComparedFinding {
   Finding finding;
-  std::optional<Change> change;           // empty without a previous run
-  std::optional<Verdict> previousVerdict; // for "changed" and "same"
+  std::optional<Change> change;            // empty without a previous run
+  std::optional<Verdict> previousVerdict;  // for "changed" and "same"
 };
 
 struct StageSummary {
@@ -51,8 +51,8 @@ struct MachineSummary {
 };
 
 struct RunSummary {
-  std::string version;  // the wizard's
-  std::string written;  // "2026-12-12T23:40:05+03:00"
+  std::string version;    // the wizard's
+  std::string written;    // "2026-12-12T23:40:05+03:00"
   bool complete = false;  // the network stage, the last, has run
   std::vector<StageSummary> stages;
   MachineSummary machine;

@@ -238,13 +238,15 @@ std::string Banner(const RunSummary& run) {
            "complete</span>: все этапы выполнены <span class=\"en\">/ every stage ran</span>.</div>\n";
   }
   if (run.complete) {
-    out = "<div class=\"banner incomplete\"><strong>Проверка завершена, но не все этапы прошли до конца</strong> "
-          "<span class=\"en\">/ The run is complete, but not every stage ran to its end</span>";
+    out =
+        "<div class=\"banner incomplete\"><strong>Проверка завершена, но не все этапы прошли до конца</strong> "
+        "<span class=\"en\">/ The run is complete, but not every stage ran to its end</span>";
   } else {
-    out = "<div class=\"banner incomplete\"><strong>Проверка не завершена</strong> <span class=\"en\">/ The run "
-          "is incomplete</span>: выполнены не все этапы — мастер ещё работает, закрыт или остановлен "
-          "<span class=\"en\">/ not every stage has run: the wizard is still at work, or was closed or "
-          "stopped</span>";
+    out =
+        "<div class=\"banner incomplete\"><strong>Проверка не завершена</strong> <span class=\"en\">/ The run "
+        "is incomplete</span>: выполнены не все этапы — мастер ещё работает, закрыт или остановлен "
+        "<span class=\"en\">/ not every stage has run: the wizard is still at work, or was closed or "
+        "stopped</span>";
   }
   if (!notRun.empty()) out += "<div>Не выполнены <span class=\"en\">/ Not run</span>:<ul>" + notRun + "</ul></div>";
   if (!stopped.empty()) {
@@ -263,8 +265,8 @@ std::string Header(const RunSummary& run) {
          Label("Записано", "Written") + "</th><td>" + ReadableTime(run.written) + "</td></tr>\n";
   out += "<tr><th>" + Label("Пользователь", "User") + "</th><td>" + Html(m.user) + "</td><th>" +
          Label("Процессор", "CPU") + "</th><td>" + Html(m.cpu) + "</td></tr>\n";
-  out += "<tr><th>Windows</th><td>" + Html(m.windows) + "</td><th>" + Label("Память", "Memory") + "</th><td>" +
-         memory + "</td></tr>\n";
+  out += "<tr><th>Windows</th><td>" + Html(m.windows) + "</td><th>" + Label("Память", "Memory") + "</th><td>" + memory +
+         "</td></tr>\n";
   out += "</table>\n";
   out += Banner(run);
   out += "<table class=\"counts\"><tr>";
@@ -278,13 +280,11 @@ std::string Header(const RunSummary& run) {
 
 std::string ChangeText(const ComparedFinding& c) {
   switch (*c.change) {
-    case Change::New:
-      return "новая проверка <span class=\"en\">/ new</span>";
+    case Change::New: return "новая проверка <span class=\"en\">/ new</span>";
     case Change::Changed:
       return "изменилось <span class=\"en\">/ changed</span>: " + VerdictTag(*c.previousVerdict) + " → " +
              VerdictTag(c.finding.verdict);
-    case Change::Same:
-      break;
+    case Change::Same: break;
   }
   return "как прежде <span class=\"en\">/ as before</span>";
 }
@@ -325,8 +325,8 @@ std::string FindingCard(const ComparedFinding& c) {
 std::string FindingRow(const ComparedFinding& c) {
   const Finding& f = c.finding;
   const VerdictLook& look = LookOf(f.verdict);
-  std::string out = "<tr class=\"v-" + std::string(look.css) + "\" data-id=\"" + Html(f.id) + "\" data-verdict=\"" +
-                    look.css + "\">";
+  std::string out =
+      "<tr class=\"v-" + std::string(look.css) + "\" data-id=\"" + Html(f.id) + "\" data-verdict=\"" + look.css + "\">";
   out += std::string("<td class=\"mark\"><span class=\"sym\">") + look.symbol + "</span><span class=\"word\">" +
          look.ru + "<span lang=\"en\">" + look.en + "</span></span></td>";
   out += "<td class=\"what\"><span class=\"title\">" + Both(f.title.ru, f.title.en) + "</span>";
@@ -412,8 +412,7 @@ std::string Findings(const RunSummary& run) {
 std::string ChangeRow(const char* cls, const std::string& id, const LocalizedText& title, const std::string& before,
                       const std::string& now, const std::string& change) {
   return std::string("<tr class=\"") + cls + "\"><td>" + Both(title.ru, title.en) + "<br><span class=\"id\">" +
-         IdHtml(id) + "</span></td><td>" + before + "</td><td>" +
-         now + "</td><td>" + change + "</td></tr>\n";
+         IdHtml(id) + "</span></td><td>" + before + "</td><td>" + now + "</td><td>" + change + "</td></tr>\n";
 }
 
 std::string Changes(const RunSummary& run) {

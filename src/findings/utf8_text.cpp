@@ -5,9 +5,7 @@ namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";
 
-bool Continuation(unsigned char byte, unsigned char low, unsigned char high) {
-  return byte >= low && byte <= high;
-}
+bool Continuation(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
 
 }  // namespace
 

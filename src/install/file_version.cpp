@@ -15,9 +15,8 @@ std::string TranslationKey(std::optional<std::string_view> translation) {
   return key;
 }
 
-std::string ChooseFileVersion(
-    std::optional<std::string_view> translation,
-    const std::function<std::optional<std::string>(const std::string& subBlock)>& queryText) {
+std::string ChooseFileVersion(std::optional<std::string_view> translation,
+                              const std::function<std::optional<std::string>(const std::string& subBlock)>& queryText) {
   std::optional<std::string> text = queryText("\\StringFileInfo\\" + TranslationKey(translation) + "\\FileVersion");
   if (!text) return kNoFileVersion;
   return text->substr(0, text->find('\0'));

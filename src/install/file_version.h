@@ -16,8 +16,7 @@ std::string TranslationKey(std::optional<std::string_view> translation);
 
 // The version text given the two lookups the system answers: the
 // translation's bytes, and the text at a "\StringFileInfo\..." path.
-std::string ChooseFileVersion(
-    std::optional<std::string_view> translation,
-    const std::function<std::optional<std::string>(const std::string& subBlock)>& queryText);
+std::string ChooseFileVersion(std::optional<std::string_view> translation,
+                              const std::function<std::optional<std::string>(const std::string& subBlock)>& queryText);
 
 }  // namespace lmr

@@ -130,8 +130,8 @@ bool FolderPartFound(TTavXMLLogProvider& w, const std::string& part, const std::
   return true;
 }
 
-void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSources>& sources,
-                   InstallationResult& r, InstallFacts& facts) {
+void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSources>& sources, InstallationResult& r,
+                   InstallFacts& facts) {
   GuardedNode server(w, "Server");
   if (!FolderPartFound(w, "Server", r.ServerFolder, sources, facts.server)) return;
   const std::string folder = r.ServerFolder;
@@ -150,8 +150,7 @@ void RunServerPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSour
   facts.configFound = config.exists;
   if (!config.exists) return;
   if (config.lines) {
-    for (std::size_t n = 0; n < config.lines->size(); ++n)
-      w.WriteValue("Line" + std::to_string(n), (*config.lines)[n]);
+    for (std::size_t n = 0; n < config.lines->size(); ++n) w.WriteValue("Line" + std::to_string(n), (*config.lines)[n]);
   }
   const InstallationResult& s = config.slots;
   r.DbName1 = s.DbName1;
@@ -172,7 +171,8 @@ void RunClientPart(TTavXMLLogProvider& w, const std::shared_ptr<InstallationSour
                    const InstallationResult& r, InstallFacts& facts) {
   GuardedNode client(w, "Client");
   if (!FolderPartFound(w, "Client", r.ClientFolder, sources, facts.client)) return;
-  const MediaControlState media = MediaComponentState(sources->Registry(), facts.mediaControlPath, sources->FolderBoundMs());
+  const MediaControlState media =
+      MediaComponentState(sources->Registry(), facts.mediaControlPath, sources->FolderBoundMs());
   w.WriteValue("axTavMedia", media == MediaControlState::Registered ? "Install" : "Not Install");
   facts.mediaControl = media;
 }

@@ -116,8 +116,7 @@ void ProfileLookup::Byte(char c) {
     if (c == '=') {
       equals_ = true;
       const size_t len = nameNul_ != npos ? nameNul_ : nameEnd_;
-      keyMatches_ = inSection_ && len <= nameHead_.size() &&
-                    SameName(std::string_view(nameHead_).substr(0, len), key_);
+      keyMatches_ = inSection_ && len <= nameHead_.size() && SameName(std::string_view(nameHead_).substr(0, len), key_);
     } else {
       if (c == '\0' && nameNul_ == npos) nameNul_ = pos_;
       if (!Blank(c)) nameEnd_ = pos_ + 1;
@@ -145,7 +144,8 @@ void ProfileLookup::EndLine() {
     if (bracket_ && bracketEnd_ != npos) {
       const size_t end = std::min(sectionEnd_, sectionNul_);
       const size_t len = end > sectionStart_ ? end - sectionStart_ : 0;
-      const bool match = len <= sectionHead_.size() && SameName(std::string_view(sectionHead_).substr(0, len), section_);
+      const bool match =
+          len <= sectionHead_.size() && SameName(std::string_view(sectionHead_).substr(0, len), section_);
       // Only the first section of the name counts.
       if (inSection_) {
         inSection_ = false;
@@ -223,8 +223,8 @@ std::string ProfileLookup::Finish(std::string_view defaultValue) {
   return Copy(d);
 }
 
-std::string ReadProfileStringPortable(const std::string& file, const std::string& section,
-                                      const std::string& key, const std::string& defaultValue) {
+std::string ReadProfileStringPortable(const std::string& file, const std::string& section, const std::string& key,
+                                      const std::string& defaultValue) {
   ProfileLookup lookup(section, key);
   // A file that cannot be read counts as an empty one, as for the system.
   if (!ReadFileInPieces(file, [&](std::string_view piece) { return lookup.Feed(piece); }))

@@ -13,13 +13,13 @@ constexpr std::size_t kProfileBufferChars = 2048;
 // The value of `key` in `section`, or `defaultValue` when the file, the
 // section, the key or its '=' is missing. On Windows the system call answers;
 // elsewhere ReadProfileStringPortable.
-std::string ReadProfileString(const std::string& file, const std::string& section,
-                              const std::string& key, const std::string& defaultValue);
+std::string ReadProfileString(const std::string& file, const std::string& section, const std::string& key,
+                              const std::string& defaultValue);
 
 // The same rules without the system: the file is streamed, so memory stays
 // bounded however long the file or its lines are.
-std::string ReadProfileStringPortable(const std::string& file, const std::string& section,
-                                      const std::string& key, const std::string& defaultValue);
+std::string ReadProfileStringPortable(const std::string& file, const std::string& section, const std::string& key,
+                                      const std::string& defaultValue);
 
 // The streaming core of the portable reader, fed the file's bytes in pieces.
 class ProfileLookup {

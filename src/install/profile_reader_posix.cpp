@@ -2,8 +2,8 @@
 
 namespace lmr {
 
-std::string ReadProfileString(const std::string& file, const std::string& section,
-                              const std::string& key, const std::string& defaultValue) {
+std::string ReadProfileString(const std::string& file, const std::string& section, const std::string& key,
+                              const std::string& defaultValue) {
   return ReadProfileStringPortable(file, section, key, defaultValue);
 }
 

@@ -31,12 +31,12 @@ std::string ToAnsi(const wchar_t* w, int length) {
 
 }  // namespace
 
-std::string ReadProfileString(const std::string& file, const std::string& section,
-                              const std::string& key, const std::string& defaultValue) {
+std::string ReadProfileString(const std::string& file, const std::string& section, const std::string& key,
+                              const std::string& defaultValue) {
   wchar_t buffer[kProfileBufferChars];
-  const DWORD n = GetPrivateProfileStringW(FromAnsi(section).c_str(), FromAnsi(key).c_str(),
-                                           FromAnsi(defaultValue).c_str(), buffer, kProfileBufferChars,
-                                           WidePath(file).c_str());
+  const DWORD n =
+      GetPrivateProfileStringW(FromAnsi(section).c_str(), FromAnsi(key).c_str(), FromAnsi(defaultValue).c_str(), buffer,
+                               kProfileBufferChars, WidePath(file).c_str());
   return ToAnsi(buffer, static_cast<int>(n));
 }
 

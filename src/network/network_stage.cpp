@@ -61,8 +61,8 @@ std::string SettingsSkippedBecause(const NetworkStageInputs& inputs) {
 }
 
 ProxyFacts ProxyFactsOf(const TLMROLProxyParam& params) {
-  return {params.UseProxyServer, Cp1251ToUtf8(params.ProxyServer), params.ProxyPort,
-          Cp1251ToUtf8(params.ProxyUser), params.UseProxyAuthorization, Cp1251ToUtf8(params.LMROLServerAddress)};
+  return {params.UseProxyServer,          Cp1251ToUtf8(params.ProxyServer), params.ProxyPort,
+          Cp1251ToUtf8(params.ProxyUser), params.UseProxyAuthorization,     Cp1251ToUtf8(params.LMROLServerAddress)};
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -72,8 +72,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 void WriteOnline(TTavXMLLogProvider& w, StepProtocol& steps, const std::string& caption,
-                 const NetworkStageInputs& inputs, TOLServerCustomClient& client,
-                 const ShowErrorBox& showError, NetworkFacts& facts) {
+                 const NetworkStageInputs& inputs, TOLServerCustomClient& client, const ShowErrorBox& showError,
+                 NetworkFacts& facts) {
   GuardedNode online(w, "Online");
   GuardedStep step(steps, caption);
   TLMROLProxyParam params;
@@ -177,8 +177,8 @@ bool CheckOnlineService(TOLServerCustomClient& client, const TLMROLProxyParam& p
   BuildServiceUrls();
   try {
     client.SetServerURL(s.LMROLServerAddress);
-    client.SetProxyParams(MakeProxyParams(s.UseProxyServer, s.ProxyServer, s.ProxyPort,
-                                                  s.UseProxyAuthorization, s.ProxyUser, s.ProxyPassword));
+    client.SetProxyParams(MakeProxyParams(s.UseProxyServer, s.ProxyServer, s.ProxyPort, s.UseProxyAuthorization,
+                                          s.ProxyUser, s.ProxyPassword));
     return client.IsConnected();
   } catch (...) {
     return false;  // whatever failed, the service did not answer the check

@@ -80,9 +80,10 @@ std::vector<std::uint8_t> ReadSizedBlock(std::uint32_t initialSize, const BlockR
 
 const std::string& AdministratorsSid() {
   // Revision 1, two sub-authorities, NT authority 5, then 32 and 544 little-endian.
-  static const std::string sid("\x01\x02\x00\x00\x00\x00\x00\x05"
-                               "\x20\x00\x00\x00\x20\x02\x00\x00",
-                               16);
+  static const std::string sid(
+      "\x01\x02\x00\x00\x00\x00\x00\x05"
+      "\x20\x00\x00\x00\x20\x02\x00\x00",
+      16);
   return sid;
 }
 

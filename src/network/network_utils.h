@@ -71,8 +71,8 @@ template <class Entry>
 void ReadAddressChain(const Entry* first, TIPAdderessStructList& list) {
   list.clear();
   for (const Entry* e = first; e; e = e->Next) {
-    list.push_back({FixedText(e->IpAddress.String), FixedText(e->IpMask.String),
-                    static_cast<std::uint32_t>(e->Context)});
+    list.push_back(
+        {FixedText(e->IpAddress.String), FixedText(e->IpMask.String), static_cast<std::uint32_t>(e->Context)});
   }
 }
 

@@ -20,4 +20,4 @@ struct THttpBounds {
   std::size_t MaxBodySize = kHttpMaxBodyBytes;
 };
 
-} // namespace lmr
+}  // namespace lmr

@@ -10,7 +10,7 @@ namespace lmr {
 
 namespace {
 
-std::string RemoveHttpPrefixes(const std::string &text) {
+std::string RemoveHttpPrefixes(const std::string& text) {
   static const std::string Prefix = "http://";
   const std::string lower = lmr::LowerCase1251(text);
   std::string out;
@@ -22,22 +22,22 @@ std::string RemoveHttpPrefixes(const std::string &text) {
   return out + text.substr(from);
 }
 
-} // namespace
+}  // namespace
 
-TProxyParams MakeProxyParams(bool useProxyServer, const std::string &proxyServer, std::int32_t proxyPort,
-                             bool useProxyAuthorization, const std::string &proxyUser,
-                             const std::string &proxyPassword) {
+TProxyParams MakeProxyParams(bool useProxyServer, const std::string& proxyServer, std::int32_t proxyPort,
+                             bool useProxyAuthorization, const std::string& proxyUser,
+                             const std::string& proxyPassword) {
   return TProxyParams{useProxyServer, proxyServer, proxyPort, useProxyAuthorization, proxyUser, proxyPassword};
 }
 
-bool SameProxyParams(const TProxyParams &a, const TProxyParams &b) {
+bool SameProxyParams(const TProxyParams& a, const TProxyParams& b) {
   return a.UseProxyServer == b.UseProxyServer &&
          lmr::LowerCase1251(a.ProxyServer) == lmr::LowerCase1251(b.ProxyServer) && a.ProxyPort == b.ProxyPort &&
          a.UseProxyAuthorization == b.UseProxyAuthorization && a.ProxyUser == b.ProxyUser &&
          a.ProxyPassword == b.ProxyPassword;
 }
 
-std::string AddTrailingChar(const std::string &text, char c) {
+std::string AddTrailingChar(const std::string& text, char c) {
   if (!text.empty() && text.back() == c) return text;
   return text + c;
 }
@@ -46,7 +46,7 @@ TOLServerCustomClient::TOLServerCustomClient() = default;
 
 TOLServerCustomClient::~TOLServerCustomClient() = default;
 
-void TOLServerCustomClient::SetServerURL(const std::string &url) {
+void TOLServerCustomClient::SetServerURL(const std::string& url) {
   if (url == ServerURL) return;
   FailedURL.clear();
   ServerURL = url;
@@ -55,7 +55,7 @@ void TOLServerCustomClient::SetServerURL(const std::string &url) {
   ResetConnectionState();
 }
 
-void TOLServerCustomClient::SetProxyParams(const TProxyParams &params) {
+void TOLServerCustomClient::SetProxyParams(const TProxyParams& params) {
   if (SameProxyParams(ProxyParams, params)) return;
   FailedURL.clear();
   ProxyParams = params;
@@ -85,10 +85,10 @@ namespace {
 
 struct THeadOutcome {
   std::string ResponseText;
-  std::string Error; // empty when the exchange ended without one
+  std::string Error;  // empty when the exchange ended without one
 };
 
-} // namespace
+}  // namespace
 
 void TOLServerCustomClient::CheckConnection() {
   Connected = true;
@@ -105,13 +105,13 @@ void TOLServerCustomClient::CheckConnection() {
                                 THeadOutcome answer;
                                 try {
                                   transport.Head(url);
-                                } catch (const std::exception &e) {
+                                } catch (const std::exception& e) {
                                   answer.Error = e.what();
                                 }
                                 answer.ResponseText = transport.ResponseText;
                                 return answer;
                               });
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     outcome.Error = e.what();
   }
   if (!outcome.Error.empty()) {
@@ -129,7 +129,7 @@ std::unique_ptr<TTavHTTP> TOLServerCustomClient::CreateHttp() const {
   return transport;
 }
 
-void ApplyProxyParams(TTavHTTP &transport, const TProxyParams &params) {
+void ApplyProxyParams(TTavHTTP& transport, const TProxyParams& params) {
   if (!params.UseProxyServer) return;
   transport.Request.ProxyServer = params.ProxyServer;
   transport.Request.ProxyPort = params.ProxyPort;
@@ -139,11 +139,11 @@ void ApplyProxyParams(TTavHTTP &transport, const TProxyParams &params) {
   }
 }
 
-void TOLServerCustomClient::ApplyProxy(TTavHTTP *transport) const {
+void TOLServerCustomClient::ApplyProxy(TTavHTTP* transport) const {
   if (transport) ApplyProxyParams(*transport, ProxyParams);
 }
 
-void TOLServerCustomClient::SendRequest(const std::string &url, std::string &answer) {
+void TOLServerCustomClient::SendRequest(const std::string& url, std::string& answer) {
   if (!IsConnected()) {
     answer = LastError;
     return;
@@ -153,12 +153,12 @@ void TOLServerCustomClient::SendRequest(const std::string &url, std::string &ans
   answer = transport->Get(url);
 }
 
-void TOLServerCustomClient::SendCommand(const std::string &command, const std::vector<std::string> *params,
-                                        std::string &answer) {
+void TOLServerCustomClient::SendCommand(const std::string& command, const std::vector<std::string>* params,
+                                        std::string& answer) {
   std::string url = AddTrailingChar(ServerURL, '/') + AddTrailingChar(command, '?');
   if (params)
-    for (const auto &line : *params) url += "&" + line;
+    for (const auto& line : *params) url += "&" + line;
   SendRequest(url, answer);
 }
 
-} // namespace lmr
+}  // namespace lmr

@@ -15,15 +15,14 @@ const char ConnectionClosedText[] = "Connection closed gracefully.";
 // Interim answers skipped after a first 100 to a POST, at most.
 const int MaxInterimAnswers = 1000;
 
-
-std::string Trim(const std::string &s) {
+std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t");
   if (first == std::string::npos) return std::string();
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 // Optional sign and decimal digits within 32 bits; anything else is no number.
-bool TryStrToInt(const std::string &text, std::int32_t &value) {
+bool TryStrToInt(const std::string& text, std::int32_t& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -40,23 +39,23 @@ bool TryStrToInt(const std::string &text, std::int32_t &value) {
   return true;
 }
 
-std::int32_t StrToIntDef(const std::string &text, std::int32_t def) {
+std::int32_t StrToIntDef(const std::string& text, std::int32_t def) {
   std::int32_t v;
   return TryStrToInt(text, v) ? v : def;
 }
 
-bool HasLineBreak(const std::string &s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // RedirectCount ends at 0 also when the request fails, so a reused object
 // does not start from a stale count.
 struct TRedirectCountReset {
-  std::int32_t &Count;
+  std::int32_t& Count;
   ~TRedirectCountReset() { Count = 0; }
 };
 
-} // namespace
+}  // namespace
 
-TUrlParts SplitUrl(const std::string &url) {
+TUrlParts SplitUrl(const std::string& url) {
   std::string s = url;
   std::replace(s.begin(), s.end(), '\\', '/');
   TUrlParts p;
@@ -92,9 +91,8 @@ TUrlParts SplitUrl(const std::string &url) {
   return p;
 }
 
-std::string Base64Encode(const std::string &bytes) {
-  static const char Alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+std::string Base64Encode(const std::string& bytes) {
+  static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -122,9 +120,9 @@ void TTavHTTP::Disconnect() {
   if (Stream->IsOpen()) Stream->Close();
 }
 
-void TTavHTTP::Head(const std::string &url) { PerformRequest(hmHead, url, nullptr, nullptr); }
+void TTavHTTP::Head(const std::string& url) { PerformRequest(hmHead, url, nullptr, nullptr); }
 
-std::string TTavHTTP::Get(const std::string &url) {
+std::string TTavHTTP::Get(const std::string& url) {
   std::string text;
   PerformRequest(hmGet, url, nullptr, &text);
   return text;
@@ -132,7 +130,7 @@ std::string TTavHTTP::Get(const std::string &url) {
 
 std::vector<std::string> TTavHTTP::BuildRequestHeaders() const {
   std::vector<std::string> h;
-  const auto add = [&h](const char *name, const std::string &value) {
+  const auto add = [&h](const char* name, const std::string& value) {
     if (!value.empty()) h.push_back(name + value);
   };
   add("Accept: ", Request.Accept);
@@ -156,14 +154,13 @@ std::vector<std::string> TTavHTTP::BuildRequestHeaders() const {
   if (!Request.Username.empty())
     h.push_back("Authorization: Basic " + Base64Encode(Request.Username + ":" + Request.Password));
   if (!Request.ProxyServer.empty() && !Request.ProxyUsername.empty())
-    h.push_back("Proxy-Authorization: Basic " +
-                Base64Encode(Request.ProxyUsername + ":" + Request.ProxyPassword));
+    h.push_back("Proxy-Authorization: Basic " + Base64Encode(Request.ProxyUsername + ":" + Request.ProxyPassword));
   h.insert(h.end(), Request.ExtraHeaders.begin(), Request.ExtraHeaders.end());
   return h;
 }
 
-void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const TPostBody *body,
-                              std::string *responseStream) {
+void TTavHTTP::PerformRequest(THttpMethod method, const std::string& url, const TPostBody* body,
+                              std::string* responseStream) {
   ++RedirectCount;
   TRedirectCountReset reset{RedirectCount};
 
@@ -180,8 +177,8 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
 
   Request.ContentLength = 0;
   if (method == hmPost && body) {
-    if (const auto *lines = std::get_if<TPostLines>(body)) {
-      for (const auto &line : *lines) Request.ContentLength += static_cast<std::int32_t>(line.size() + 2);
+    if (const auto* lines = std::get_if<TPostLines>(body)) {
+      for (const auto& line : *lines) Request.ContentLength += static_cast<std::int32_t>(line.size() + 2);
     } else {
       Request.ContentLength = static_cast<std::int32_t>(std::get<std::string>(*body).size());
     }
@@ -190,18 +187,17 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
 
   // A CR or LF taken from a URL or a setting would start a line of its own
   // and let that text forge headers or a second request.
-  if (HasLineBreak(uri) || HasLineBreak(HostHeader) ||
-      std::any_of(headers.begin(), headers.end(), HasLineBreak))
+  if (HasLineBreak(uri) || HasLineBreak(HostHeader) || std::any_of(headers.begin(), headers.end(), HasLineBreak))
     throw HttpError("Line break in request URI or header");
 
-  static const char *const MethodNames[] = {"HEAD ", "GET ", "POST "};
+  static const char* const MethodNames[] = {"HEAD ", "GET ", "POST "};
   std::string out = MethodNames[method] + uri + " HTTP/" + (ProtocolVersion == pv1_0 ? "1.0" : "1.1") + "\r\n";
   out += "Host: " + HostHeader + "\r\n";
-  for (const auto &line : headers) out += line + "\r\n";
+  for (const auto& line : headers) out += line + "\r\n";
   out += "\r\n";
   if (method == hmPost && body) {
-    if (const auto *lines = std::get_if<TPostLines>(body)) {
-      for (const auto &line : *lines) out += line + "\r\n";
+    if (const auto* lines = std::get_if<TPostLines>(body)) {
+      for (const auto& line : *lines) out += line + "\r\n";
     } else {
       out += std::get<std::string>(*body);
     }
@@ -211,7 +207,7 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
   if (!Connected()) ConnectStream();
   if (!Stream->WriteAll(out, Bounds.WriteTimeoutMs))
     throw HttpBoundExceeded(THttpBound::Write, "Write time-out: the peer took no data within " +
-                                                    std::to_string(Bounds.WriteTimeoutMs) + " ms");
+                                                   std::to_string(Bounds.WriteTimeoutMs) + " ms");
 
   ReadStatusLine();
   ReadHeaders();
@@ -225,7 +221,7 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
           ReadStatusLine();
           ReadHeaders();
         } while (ResponseCode / 100 == 1 && repetitions < MaxInterimAnswers && Connected());
-      } catch (const std::exception &) {
+      } catch (const std::exception&) {
         // Interim answers are advisory; go on with the last one read.
       }
     }
@@ -257,8 +253,7 @@ void TTavHTTP::PerformRequest(THttpMethod method, const std::string &url, const 
   }
 }
 
-bool TTavHTTP::SelectHostAndPort(const std::string &protocol, const std::string &host,
-                                 std::int32_t port) {
+bool TTavHTTP::SelectHostAndPort(const std::string& protocol, const std::string& host, std::int32_t port) {
   if (!Request.ProxyServer.empty()) {
     Host = Request.ProxyServer;
     Port = Request.ProxyPort;
@@ -279,7 +274,7 @@ bool TTavHTTP::SelectHostAndPort(const std::string &protocol, const std::string 
   return false;
 }
 
-bool TTavHTTP::AskRedirect(std::string &location) {
+bool TTavHTTP::AskRedirect(std::string& location) {
   bool handled = HandleRedirects;
   if (OnRedirect) OnRedirect(location, RedirectCount, handled);
   return handled;
@@ -300,8 +295,7 @@ void TTavHTTP::ReadHeaders() {
   for (std::string line = ReadLn(); !line.empty(); line = ReadLn()) {
     if (++count > Bounds.MaxHeaderCount)
       throw HttpBoundExceeded(THttpBound::HeaderCount, "Header count bound: more than " +
-                                                            std::to_string(Bounds.MaxHeaderCount) +
-                                                            " header lines");
+                                                           std::to_string(Bounds.MaxHeaderCount) + " header lines");
     const auto colon = line.find(':');
     const std::string name = Trim(line.substr(0, colon));
     const std::string value = colon == std::string::npos ? std::string() : Trim(line.substr(colon + 1));
@@ -318,18 +312,17 @@ void TTavHTTP::ReadHeaders() {
   }
 }
 
-void TTavHTTP::ReadBody(std::string *stream) {
+void TTavHTTP::ReadBody(std::string* stream) {
   // 1xx, 204 and 304 answers carry no body; reading one "to the end" would
   // wait on a kept connection until the read bound.
   if (!stream || ResponseCode / 100 == 1 || ResponseCode == 204 || ResponseCode == 304) return;
-  if (Response.ContentLength < 0)
-    throw HttpError("Invalid Content-Length " + std::to_string(Response.ContentLength));
+  if (Response.ContentLength < 0) throw HttpError("Invalid Content-Length " + std::to_string(Response.ContentLength));
   if (Response.HasContentLength) {
     ReadBytes(static_cast<std::size_t>(Response.ContentLength), *stream);
     return;
   }
   std::string transferEncoding;
-  for (const auto &line : Response.ExtraHeaders) {
+  for (const auto& line : Response.ExtraHeaders) {
     const auto colon = line.find(':');
     if (colon != std::string::npos && lmr::SameTextIgnoringCase(Trim(line.substr(0, colon)), "Transfer-Encoding"))
       transferEncoding = line.substr(colon + 1);
@@ -349,8 +342,7 @@ void TTavHTTP::ReadBody(std::string *stream) {
   while (!ReadLn().empty()) {
     if (++trailers > Bounds.MaxHeaderCount)
       throw HttpBoundExceeded(THttpBound::HeaderCount, "Header count bound: more than " +
-                                                            std::to_string(Bounds.MaxHeaderCount) +
-                                                            " trailer lines");
+                                                           std::to_string(Bounds.MaxHeaderCount) + " trailer lines");
   }
 }
 
@@ -363,8 +355,8 @@ std::size_t TTavHTTP::ReadChunkSize() {
   for (const char c : text) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
     size = size * 16 + static_cast<std::size_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                     ? c - '0'
-                                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+                                                    ? c - '0'
+                                                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
     CheckBodyBound(0, size);
   }
   return size;
@@ -375,9 +367,11 @@ void TTavHTTP::CheckForDisconnect() {
   try {
     char buffer[4096];
     const long n = Stream->ReadSome(buffer, sizeof buffer, 0);
-    if (n == 0) Stream->Close();
-    else if (n > 0) InBuffer.append(buffer, static_cast<std::size_t>(n));
-  } catch (const std::exception &) {
+    if (n == 0)
+      Stream->Close();
+    else if (n > 0)
+      InBuffer.append(buffer, static_cast<std::size_t>(n));
+  } catch (const std::exception&) {
     Stream->Close();
   }
 }
@@ -387,8 +381,8 @@ void TTavHTTP::ConnectStream() {
   InPos = 0;
   if (!Stream->Connect(Host, Port, Bounds.ConnectTimeoutMs))
     throw HttpBoundExceeded(THttpBound::Connect, "Connect time-out: no connection to " + Host + ":" +
-                                                      std::to_string(Port) + " within " +
-                                                      std::to_string(Bounds.ConnectTimeoutMs) + " ms");
+                                                     std::to_string(Port) + " within " +
+                                                     std::to_string(Bounds.ConnectTimeoutMs) + " ms");
 }
 
 bool TTavHTTP::FillBuffer() {
@@ -396,8 +390,8 @@ bool TTavHTTP::FillBuffer() {
   char buffer[16384];
   const long n = Stream->ReadSome(buffer, sizeof buffer, Bounds.ReadTimeoutMs);
   if (n == TTcpStream::TimedOut)
-    throw HttpBoundExceeded(THttpBound::Read, "Read time-out: no data within " +
-                                                   std::to_string(Bounds.ReadTimeoutMs) + " ms");
+    throw HttpBoundExceeded(THttpBound::Read,
+                            "Read time-out: no data within " + std::to_string(Bounds.ReadTimeoutMs) + " ms");
   if (n == 0) {
     Stream->Close();
     return false;
@@ -416,8 +410,8 @@ std::string TTavHTTP::ReadLn() {
     const bool cr = lf != std::string::npos && pending > 0 && InBuffer[lf - 1] == '\r';
     // Without its LF a line may still end in the CR that belongs to it.
     if (pending - (cr ? 1 : 0) > Bounds.MaxLineLength + (lf == std::string::npos ? 1 : 0))
-      throw HttpBoundExceeded(THttpBound::LineLength, "Line length bound: a line exceeds " +
-                                                           std::to_string(Bounds.MaxLineLength) + " bytes");
+      throw HttpBoundExceeded(THttpBound::LineLength,
+                              "Line length bound: a line exceeds " + std::to_string(Bounds.MaxLineLength) + " bytes");
     if (lf != std::string::npos) {
       std::string line = InBuffer.substr(InPos, pending - (cr ? 1 : 0));
       InPos = lf + 1;
@@ -430,11 +424,11 @@ std::string TTavHTTP::ReadLn() {
 
 void TTavHTTP::CheckBodyBound(std::size_t held, std::size_t more) const {
   if (held > Bounds.MaxBodySize || more > Bounds.MaxBodySize - held)
-    throw HttpBoundExceeded(THttpBound::BodySize, "Body size bound: the body exceeds " +
-                                                       std::to_string(Bounds.MaxBodySize) + " bytes");
+    throw HttpBoundExceeded(THttpBound::BodySize,
+                            "Body size bound: the body exceeds " + std::to_string(Bounds.MaxBodySize) + " bytes");
 }
 
-void TTavHTTP::ReadBytes(std::size_t count, std::string &stream) {
+void TTavHTTP::ReadBytes(std::size_t count, std::string& stream) {
   CheckBodyBound(stream.size(), count);
   while (count > 0) {
     if (InPos == InBuffer.size() && !FillBuffer()) throw TcpError(ConnectionClosedText);
@@ -445,7 +439,7 @@ void TTavHTTP::ReadBytes(std::size_t count, std::string &stream) {
   }
 }
 
-void TTavHTTP::ReadToEnd(std::string &stream) {
+void TTavHTTP::ReadToEnd(std::string& stream) {
   do {
     stream.append(InBuffer, InPos, std::string::npos);
     InPos = InBuffer.size();
@@ -453,5 +447,4 @@ void TTavHTTP::ReadToEnd(std::string &stream) {
   } while (FillBuffer());
 }
 
-} // namespace lmr
-
+}  // namespace lmr

@@ -31,7 +31,7 @@ struct TTavHTTPRequest {
   std::string ProxyServer;
   std::int32_t ProxyPort = 0;
   std::string ProxyUsername, ProxyPassword;
-  std::vector<std::string> ExtraHeaders; // "Name: value"
+  std::vector<std::string> ExtraHeaders;  // "Name: value"
 };
 
 struct TTavHTTPResponse {
@@ -40,7 +40,7 @@ struct TTavHTTPResponse {
   // A Content-Length header with a number was received; only then does a
   // length of 0 mean an empty body rather than "absent".
   bool HasContentLength = false;
-  std::vector<std::string> ExtraHeaders; // every other header line, as received
+  std::vector<std::string> ExtraHeaders;  // every other header line, as received
 };
 
 // A POST body: lines (each written with CR LF) or bytes written whole.
@@ -52,23 +52,22 @@ struct TUrlParts {
 };
 
 // "\" becomes "/"; without "://" protocol, host and port stay empty.
-TUrlParts SplitUrl(const std::string &url);
-std::string Base64Encode(const std::string &bytes);
+TUrlParts SplitUrl(const std::string& url);
+std::string Base64Encode(const std::string& bytes);
 
 class TTavHTTP {
-public:
+ public:
   TTavHTTP();
   explicit TTavHTTP(std::unique_ptr<TTcpStream> stream);
   ~TTavHTTP();
-  TTavHTTP(const TTavHTTP &) = delete;
-  TTavHTTP &operator=(const TTavHTTP &) = delete;
+  TTavHTTP(const TTavHTTP&) = delete;
+  TTavHTTP& operator=(const TTavHTTP&) = delete;
 
-  void Head(const std::string &url);
-  std::string Get(const std::string &url);
+  void Head(const std::string& url);
+  std::string Get(const std::string& url);
   // body: only for POST, may be null. responseStream receives the body and
   // may be null, in which case no body is read.
-  void PerformRequest(THttpMethod method, const std::string &url, const TPostBody *body,
-                      std::string *responseStream);
+  void PerformRequest(THttpMethod method, const std::string& url, const TPostBody* body, std::string* responseStream);
 
   bool Connected() const;
   void Disconnect();
@@ -90,22 +89,22 @@ public:
   std::string ProtoHeader;
   THttpBounds Bounds;
   // May change the location; handled starts as HandleRedirects.
-  std::function<void(std::string &location, std::int32_t redirectCount, bool &handled)> OnRedirect;
-  std::function<void(const std::string &status)> OnStatus;
+  std::function<void(std::string& location, std::int32_t redirectCount, bool& handled)> OnRedirect;
+  std::function<void(const std::string& status)> OnStatus;
 
-private:
-  bool SelectHostAndPort(const std::string &protocol, const std::string &host, std::int32_t port);
+ private:
+  bool SelectHostAndPort(const std::string& protocol, const std::string& host, std::int32_t port);
   void ReadStatusLine();
   void ReadHeaders();
-  void ReadBody(std::string *stream);
+  void ReadBody(std::string* stream);
   std::size_t ReadChunkSize();
-  bool AskRedirect(std::string &location);
+  bool AskRedirect(std::string& location);
   void CheckForDisconnect();
   void ConnectStream();
   bool FillBuffer();
   std::string ReadLn();
-  void ReadBytes(std::size_t count, std::string &stream);
-  void ReadToEnd(std::string &stream);
+  void ReadBytes(std::size_t count, std::string& stream);
+  void ReadToEnd(std::string& stream);
   void CheckBodyBound(std::size_t held, std::size_t more) const;
 
   std::unique_ptr<TTcpStream> Stream;
@@ -114,4 +113,4 @@ private:
   bool AnswerIs10 = false;
 };
 
-} // namespace lmr
+}  // namespace lmr

@@ -13,8 +13,8 @@ using detail::SocketIo;
 using detail::SocketWait;
 
 class TSocketStream : public TTcpStream {
-public:
-  bool Connect(const std::string &host, int port, int timeoutMs) override {
+ public:
+  bool Connect(const std::string& host, int port, int timeoutMs) override {
     Close();
     lmr::TcpConnectResult result = lmr::ConnectTcp(host, port, timeoutMs);
     if (!result.failure.empty()) throw TcpError(result.failure);
@@ -24,7 +24,7 @@ public:
 
   bool IsOpen() const override { return Socket.IsOpen(); }
 
-  long ReadSome(char *buffer, std::size_t size, int timeoutMs) override {
+  long ReadSome(char* buffer, std::size_t size, int timeoutMs) override {
     if (!Socket.IsOpen()) throw TcpError("Not connected");
     int error = 0;
     const SocketWait wait = detail::WaitReadable(Socket.Get(), timeoutMs, error);
@@ -37,7 +37,7 @@ public:
     return read.count;
   }
 
-  bool WriteAll(const std::string &bytes, int timeoutMs) override {
+  bool WriteAll(const std::string& bytes, int timeoutMs) override {
     if (!Socket.IsOpen()) throw TcpError("Not connected");
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -58,12 +58,12 @@ public:
 
   void Close() override { Socket.Close(); }
 
-private:
+ private:
   lmr::SocketHandle Socket;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<TTcpStream> CreateSocketStream() { return std::make_unique<TSocketStream>(); }
 
-} // namespace lmr
+}  // namespace lmr

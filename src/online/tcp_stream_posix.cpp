@@ -23,9 +23,9 @@ SocketIo Ended(ssize_t n) {
   return io;
 }
 
-} // namespace
+}  // namespace
 
-SocketWait WaitReadable(lmr::NativeSocket socket, int timeoutMs, int &error) {
+SocketWait WaitReadable(lmr::NativeSocket socket, int timeoutMs, int& error) {
   pollfd p{static_cast<int>(socket), POLLIN, 0};
   int ready;
   do ready = poll(&p, 1, timeoutMs);
@@ -38,17 +38,17 @@ SocketWait WaitReadable(lmr::NativeSocket socket, int timeoutMs, int &error) {
 }
 
 // A failed poll counts as ready: the send tried next names what is wrong.
-SocketWait WaitWritable(lmr::NativeSocket socket, int timeoutMs, int &) {
+SocketWait WaitWritable(lmr::NativeSocket socket, int timeoutMs, int&) {
   pollfd p{static_cast<int>(socket), POLLOUT, 0};
   return poll(&p, 1, timeoutMs) == 0 ? SocketWait::TimedOut : SocketWait::Ready;
 }
 
-SocketIo Receive(lmr::NativeSocket socket, char *buffer, std::size_t size) {
+SocketIo Receive(lmr::NativeSocket socket, char* buffer, std::size_t size) {
   return Ended(recv(static_cast<int>(socket), buffer, size, 0));
 }
 
-SocketIo Send(lmr::NativeSocket socket, const char *bytes, std::size_t size) {
+SocketIo Send(lmr::NativeSocket socket, const char* bytes, std::size_t size) {
   return Ended(send(static_cast<int>(socket), bytes, size, MSG_NOSIGNAL));
 }
 
-} // namespace lmr::detail
+}  // namespace lmr::detail

@@ -6,7 +6,7 @@ namespace lmr::detail {
 
 namespace {
 
-SocketWait WaitSocket(lmr::NativeSocket socket, bool forWrite, int timeoutMs, int &error) {
+SocketWait WaitSocket(lmr::NativeSocket socket, bool forWrite, int timeoutMs, int& error) {
   const SOCKET s = static_cast<SOCKET>(socket);
   fd_set set;
   FD_ZERO(&set);
@@ -31,22 +31,22 @@ SocketIo Ended(int n) {
   return io;
 }
 
-} // namespace
+}  // namespace
 
-SocketWait WaitReadable(lmr::NativeSocket socket, int timeoutMs, int &error) {
+SocketWait WaitReadable(lmr::NativeSocket socket, int timeoutMs, int& error) {
   return WaitSocket(socket, false, timeoutMs, error);
 }
 
-SocketWait WaitWritable(lmr::NativeSocket socket, int timeoutMs, int &error) {
+SocketWait WaitWritable(lmr::NativeSocket socket, int timeoutMs, int& error) {
   return WaitSocket(socket, true, timeoutMs, error);
 }
 
-SocketIo Receive(lmr::NativeSocket socket, char *buffer, std::size_t size) {
+SocketIo Receive(lmr::NativeSocket socket, char* buffer, std::size_t size) {
   return Ended(recv(static_cast<SOCKET>(socket), buffer, static_cast<int>(size), 0));
 }
 
-SocketIo Send(lmr::NativeSocket socket, const char *bytes, std::size_t size) {
+SocketIo Send(lmr::NativeSocket socket, const char* bytes, std::size_t size) {
   return Ended(send(static_cast<SOCKET>(socket), bytes, static_cast<int>(size), 0));
 }
 
-} // namespace lmr::detail
+}  // namespace lmr::detail

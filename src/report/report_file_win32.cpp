@@ -25,15 +25,15 @@ class Win32ReportFile : public ReportFile {
 
 std::unique_ptr<ReportFile> CreateReportFile(const std::string& fileName) {
   // Share mode 0: nobody else opens the report while the wizard runs.
-  HANDLE h = CreateFileW(Wide(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(Wide(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("Cannot create file " + fileName);
   return std::make_unique<Win32ReportFile>(h);
 }
 
 bool ReportFileHeld(const std::string& fileName) {
-  HANDLE h = CreateFileW(Wide(fileName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(Wide(fileName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     CloseHandle(h);
     return false;

@@ -15,9 +15,7 @@ bool IsLetter(unsigned char b) {
   return cp >= 0x0400 && cp <= 0x04FF;
 }
 
-bool IsNameChar(unsigned char b) {
-  return IsLetter(b) || (b >= '0' && b <= '9') || b == '-' || b == '.' || b == 0xB7;
-}
+bool IsNameChar(unsigned char b) { return IsLetter(b) || (b >= '0' && b <= '9') || b == '-' || b == '.' || b == 0xB7; }
 
 }  // namespace
 

@@ -18,8 +18,10 @@ std::string FolderValue(const std::string& word, const std::string& name, const 
   if (!already.empty()) return "/" + name + " is given twice";
   if (value.empty()) return word + ": the folder is missing (/" + name + ":<folder>)";
   if (value.find('"') != std::string::npos) {
-    return word + ": a folder holds no quotation mark; end a quoted folder without a backslash, "
-                  "as in /" + name + ":\"C:\\My folder\"";
+    return word +
+           ": a folder holds no quotation mark; end a quoted folder without a backslash, "
+           "as in /" +
+           name + ":\"C:\\My folder\"";
   }
   return std::string();
 }
@@ -120,7 +122,7 @@ ParsedCommandLine ParseCommandLine(std::string_view arguments) {
       }
       continue;
     }
-    std::string* folder = name == "server" ? &o.serverFolder
+    std::string* folder = name == "server"   ? &o.serverFolder
                           : name == "client" ? &o.clientFolder
                           : name == "out"    ? &o.outFolder
                                              : nullptr;

@@ -60,7 +60,7 @@ class FolderChecks {
   struct SlotState {
     std::string wanted;
     std::optional<bool> exists = false;  // for `wanted`; an empty text names no folder
-    bool byBound = false;        // `exists` is false only because the bound passed
+    bool byBound = false;                // `exists` is false only because the bound passed
     std::optional<Check> running;
     std::map<std::uint32_t, std::string> stuck;  // past their bound, not ended: the path each checks
   };

@@ -90,9 +90,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
     // does Enter (the dialog manager would send it to no button here).
     HWND focus = GetFocus();
     wchar_t cls[16] = {0};
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && focus &&
-        GetClassNameW(focus, cls, 16) && lstrcmpiW(cls, L"Button") == 0 &&
-        (GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && focus && GetClassNameW(focus, cls, 16) &&
+        lstrcmpiW(cls, L"Button") == 0 && (GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW) {
       SendMessageW(focus, BM_CLICK, 0, 0);
       continue;
     }

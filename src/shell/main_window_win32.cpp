@@ -231,8 +231,8 @@ void TfmMain::Show(int showCommand) {
 HWND TfmMain::Add(Page page, const wchar_t* cls, const char* utf8Text, DWORD style, int x, int y, int w, int h,
                   int id) {
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-  HWND c = CreateWindowExW(0, cls, W(utf8Text).c_str(), WS_CHILD | style, kPageLeft + x, kPageTop + y, w, h,
-                           hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
+  HWND c = CreateWindowExW(0, cls, W(utf8Text).c_str(), WS_CHILD | style, kPageLeft + x, kPageTop + y, w, h, hwnd_,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
   SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   pageControls_[page].push_back(c);
   return c;
@@ -241,8 +241,8 @@ HWND TfmMain::Add(Page page, const wchar_t* cls, const char* utf8Text, DWORD sty
 void TfmMain::CreateControls() {
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
   // A plain label lets clicks through to the caption bar, so it drags too.
-  HWND caption = CreateWindowExW(0, L"STATIC", L"LMRTSWizard", WS_CHILD | WS_VISIBLE, 8, 3, 200, 16,
-                                 hwnd_, reinterpret_cast<HMENU>(ID_lblCaption), inst, nullptr);
+  HWND caption = CreateWindowExW(0, L"STATIC", L"LMRTSWizard", WS_CHILD | WS_VISIBLE, 8, 3, 200, 16, hwnd_,
+                                 reinterpret_cast<HMENU>(ID_lblCaption), inst, nullptr);
   SendMessageW(caption, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   const char* headers[kPages] = {"Информация о системе.", "Информация о конфигурации MSDE.",
@@ -265,8 +265,8 @@ void TfmMain::CreateControls() {
   Add(tsLumaroInstall, L"STATIC", "Клиент", 0, 8, 82, 48, 17, ID_lbLMRDestClient);
   Add(tsLumaroInstall, L"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 56, 80, 305, 20, ID_edtLMRDestClient);
   Add(tsLumaroInstall, L"BUTTON", "...", button, 369, 80, 22, 20, ID_bsSkinPanel2);
-  Add(tsLumaroInstall, L"BUTTON", "Проверить достоверность Case-набора", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 112, 289,
-      17, ID_cbCRCScan);
+  Add(tsLumaroInstall, L"BUTTON", "Проверить достоверность Case-набора", WS_TABSTOP | BS_AUTOCHECKBOX, 8, 112, 289, 17,
+      ID_cbCRCScan);
   HWND gauge = Add(tsLumaroInstall, PROGRESS_CLASSW, "", 0, 8, 136, 289, 25, ID_pbScan);
   SendMessageW(gauge, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   SendMessageW(gauge, PBM_SETBARCOLOR, 0, Ref(skin_.Colors().gauge));
@@ -453,8 +453,9 @@ void TfmMain::ShowAnonymizedCopyResult() {
   }
   if (!result) return;
   const bool made = result->outcome == AnonCopyResult::Outcome::Made;
-  const char* line = made ? "Записана: LMRTSWizard.anon.*"
-                          : result->outcome == AnonCopyResult::Outcome::Refused ? "Копия удалена" : "Копия не сделана";
+  const char* line = made                                                  ? "Записана: LMRTSWizard.anon.*"
+                     : result->outcome == AnonCopyResult::Outcome::Refused ? "Копия удалена"
+                                                                           : "Копия не сделана";
   SetWindowTextW(Item(ID_lblAnonCopy), W(line).c_str());
   EnableWindow(Item(ID_btnAnonCopy), TRUE);
   if (!made) MessageBoxW(hwnd_, W(AnonCopyResultText(*result).c_str()).c_str(), L"LMRTSWizard", MB_OK | MB_ICONWARNING);
@@ -546,7 +547,8 @@ void TfmMain::FinishUnattended() {
     // The files are closed: the copy is made from the folder alone.
     auto copy = std::make_shared<AnonCopyResult>();
     writer_->Post([copy, folder = FilesFolder()] { *copy = MakeAnonymizedCopy(folder); });
-    if (!writer_->Drain(kWriterCloseBoundMs)) copy->error = "the folder did not answer within " + BoundText(kWriterCloseBoundMs);
+    if (!writer_->Drain(kWriterCloseBoundMs))
+      copy->error = "the folder did not answer within " + BoundText(kWriterCloseBoundMs);
     TellConsole(AnonCopyConsoleLine(*copy));
   }
   DestroyWindow(hwnd_);
@@ -602,12 +604,8 @@ void TfmMain::OnCommand(int id, int code) {
     }
   }
   switch (id) {
-    case ID_btnOpenSummary:
-      OpenSummary();
-      break;
-    case ID_btnAnonCopy:
-      MakeAnonymizedCopyLater();
-      break;
+    case ID_btnOpenSummary: OpenSummary(); break;
+    case ID_btnAnonCopy: MakeAnonymizedCopyLater(); break;
     case ID_bsSkinButton6: {
       // Nothing is pressed while the last writes go.
       WindowControl window(hwnd_);
@@ -616,12 +614,8 @@ void TfmMain::OnCommand(int id, int code) {
       DestroyWindow(hwnd_);
       break;
     }
-    case ID_bsSkinPanel1:
-      BrowseFolder(ID_edtLMRDestServer);
-      break;
-    case ID_bsSkinPanel2:
-      BrowseFolder(ID_edtLMRDestClient);
-      break;
+    case ID_bsSkinPanel1: BrowseFolder(ID_edtLMRDestServer); break;
+    case ID_bsSkinPanel2: BrowseFolder(ID_edtLMRDestClient); break;
     case ID_edtLMRDestServer:
     case ID_edtLMRDestClient:
       if (code == EN_CHANGE) UpdateInstallPageState();
@@ -645,12 +639,8 @@ LRESULT CALLBACK TfmMain::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 
 LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(wp), HIWORD(wp));
-      return 0;
-    case kFolderCheckedMessage:
-      ApplyFolderAnswer(folderChecks_.Answered(hwnd, wp, lp));
-      return 0;
+    case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp)); return 0;
+    case kFolderCheckedMessage: ApplyFolderAnswer(folderChecks_.Answered(hwnd, wp, lp)); return 0;
     case WM_TIMER:
       if (wp == kStallTimer) {
         NoticeStalledWrites();
@@ -659,15 +649,9 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!FolderChecksWin32::IsBoundTimer(wp)) break;
       ApplyFolderAnswer(folderChecks_.BoundPassed(hwnd, wp));
       return 0;
-    case kUnattendedStepMessage:
-      UnattendedStep();
-      return 0;
-    case kSummaryNotOpenedMessage:
-      ShowSummaryNotOpened();
-      return 0;
-    case kAnonCopyDoneMessage:
-      ShowAnonymizedCopyResult();
-      return 0;
+    case kUnattendedStepMessage: UnattendedStep(); return 0;
+    case kSummaryNotOpenedMessage: ShowSummaryNotOpened(); return 0;
+    case kAnonCopyDoneMessage: ShowAnonymizedCopyResult(); return 0;
     case WM_ERASEBKGND: {
       HDC dc = reinterpret_cast<HDC>(wp);
       RECT all = {0, 0, kClientWidth, kClientHeight};
@@ -702,9 +686,7 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetBkColor(dc, Ref(list ? skin_.Colors().listbox : skin_.Colors().edit));
       return reinterpret_cast<LRESULT>(list ? listBrush_ : editBrush_);
     }
-    case WM_DRAWITEM:
-      DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
-      return TRUE;
+    case WM_DRAWITEM: DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp)); return TRUE;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -720,9 +702,7 @@ LRESULT TfmMain::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       hwnd_ = nullptr;
       PostQuitMessage(0);
       return 0;
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      break;
+    case WM_NCDESTROY: SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0); break;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -107,7 +107,6 @@ class TfmMain : private StageWindow {
   void DrawButton(const DRAWITEMSTRUCT& item);
   StageHost Host(int listId, const char* mark);
 
-
   const TdtmdlLMRSkinData& skin_;
   const RunOptions options_;
   // The report's path (windows-1251), in the folder of /out or the current one.

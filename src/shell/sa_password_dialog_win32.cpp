@@ -20,7 +20,7 @@ class DialogTemplate {
   DialogTemplate(const std::wstring& caption, short cx, short cy) {
     DWORD style = DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     AddDword(style);
-    AddDword(0);      // extended style
+    AddDword(0);  // extended style
     count_ = words_.size();
     words_.push_back(0);  // item count, filled as items come
     for (short v : {short(0), short(0), cx, cy}) words_.push_back(static_cast<WORD>(v));
@@ -78,8 +78,8 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
         auto* confirmed = reinterpret_cast<std::wstring*>(GetWindowLongPtrW(dialog, DWLP_USER));
         HWND edit = GetDlgItem(dialog, kPasswordEditId);
         confirmed->assign(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-        confirmed->resize(static_cast<std::size_t>(
-            GetWindowTextW(edit, &(*confirmed)[0], static_cast<int>(confirmed->size()))));
+        confirmed->resize(
+            static_cast<std::size_t>(GetWindowTextW(edit, &(*confirmed)[0], static_cast<int>(confirmed->size()))));
         EndDialog(dialog, IDOK);
         return TRUE;
       }

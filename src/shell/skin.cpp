@@ -47,7 +47,8 @@ std::optional<TSkinPicture> CheckSkinPicture(std::string_view data) {
   const auto width = static_cast<std::int32_t>(Le(data, 18, 4));
   const auto height = static_cast<std::int32_t>(Le(data, 22, 4));
   if (infoSize < kInfoHeader || kFileHeader + infoSize > pixelOffset || pixelOffset > data.size()) return std::nullopt;
-  if (Le(data, 26, 2) != 1 || Le(data, 28, 2) != 24 || Le(data, 30, 4) != 0) return std::nullopt;  // planes, bits, BI_RGB
+  if (Le(data, 26, 2) != 1 || Le(data, 28, 2) != 24 || Le(data, 30, 4) != 0)
+    return std::nullopt;  // planes, bits, BI_RGB
   if (width < 3 || height == 0 || height == INT32_MIN) return std::nullopt;
   // Rows of 3 bytes a pixel, padded to 4 bytes; 64 bits cannot overflow here.
   const std::uint64_t row = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
@@ -58,11 +59,11 @@ std::optional<TSkinPicture> CheckSkinPicture(std::string_view data) {
 
 TSkinColors ParseSkinIni(const std::string& text, TSkinColors c) {
   const std::map<std::string, std::uint32_t*> keys = {
-      {"caption.color", &c.caption}, {"caption.text", &c.captionText},
-      {"panel.color", &c.panel},     {"panel.frame", &c.frame},
-      {"tab.color", &c.tab},         {"tab.text", &c.tabText},
-      {"listbox.color", &c.listbox}, {"listbox.text", &c.listboxText},
-      {"edit.color", &c.edit},       {"edit.text", &c.editText},
+      {"caption.color", &c.caption},  {"caption.text", &c.captionText},
+      {"panel.color", &c.panel},      {"panel.frame", &c.frame},
+      {"tab.color", &c.tab},          {"tab.text", &c.tabText},
+      {"listbox.color", &c.listbox},  {"listbox.text", &c.listboxText},
+      {"edit.color", &c.edit},        {"edit.text", &c.editText},
       {"button.text", &c.buttonText}, {"button.disabledtext", &c.buttonDisabledText},
       {"gauge.color", &c.gauge}};
   LineSplitter splitter;

@@ -41,8 +41,8 @@ TdtmdlLMRSkinData::TdtmdlLMRSkinData(const std::wstring& programFolder) {
   loaded_ = true;
   const auto* info = reinterpret_cast<const BITMAPINFO*>(picture.data() + 14);
   HDC screen = GetDC(nullptr);
-  faces_ = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, picture.data() + layout->pixelOffset, info,
-                          DIB_RGB_COLORS);
+  faces_ =
+      CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, picture.data() + layout->pixelOffset, info, DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
   faceWidth_ = layout->width / 3;
   faceHeight_ = layout->height < 0 ? -layout->height : layout->height;
@@ -58,8 +58,8 @@ bool TdtmdlLMRSkinData::DrawButtonFace(HDC dc, const RECT& r, int state) const {
   HGDIOBJ old = SelectObject(mem, faces_);
   // The face's one-pixel rim stays one pixel: only the inside is stretched.
   SetStretchBltMode(dc, COLORONCOLOR);
-  StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, state * faceWidth_, 0, faceWidth_,
-             faceHeight_, SRCCOPY);
+  StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, state * faceWidth_, 0, faceWidth_, faceHeight_,
+             SRCCOPY);
   StretchBlt(dc, r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2, mem, state * faceWidth_ + 1, 1,
              faceWidth_ - 2, faceHeight_ - 2, SRCCOPY);
   SelectObject(mem, old);

@@ -40,22 +40,15 @@ void FaultingSteps::BeginStep(const std::string& caption) {
   inner_->BeginStep(caption);
   if (++begun_ != 2) return;
   switch (fault_) {
-    case TestFault::Crash:
-      AccessViolation();
-      break;
-    case TestFault::CrashWorker:
-      CallWithin("a test fault", 10000, [] { AccessViolation(); });
-      break;
+    case TestFault::Crash: AccessViolation(); break;
+    case TestFault::CrashWorker: CallWithin("a test fault", 10000, [] { AccessViolation(); }); break;
     case TestFault::Terminate: {
       ThrowsAtItsEnd ends;
       break;
     }
-    case TestFault::ThrowOther:
-      throw 15;
-    case TestFault::ThrowEmpty:
-      throw std::runtime_error("");
-    case TestFault::None:
-      break;
+    case TestFault::ThrowOther: throw 15;
+    case TestFault::ThrowEmpty: throw std::runtime_error("");
+    case TestFault::None: break;
   }
 }
 

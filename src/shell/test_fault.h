@@ -12,11 +12,11 @@ namespace lmr {
 
 enum class TestFault {
   None,
-  Crash,       // "crash": an access violation
-  CrashWorker, // "crash-worker": an access violation on a worker thread
-  Terminate,   // "terminate": a throw from a destructor, which ends in std::terminate
-  ThrowOther,  // "throw-other": an error that is not a std::exception
-  ThrowEmpty,  // "throw-empty": a std::exception without a text
+  Crash,        // "crash": an access violation
+  CrashWorker,  // "crash-worker": an access violation on a worker thread
+  Terminate,    // "terminate": a throw from a destructor, which ends in std::terminate
+  ThrowOther,   // "throw-other": an error that is not a std::exception
+  ThrowEmpty,   // "throw-empty": a std::exception without a text
 };
 
 // The fault named by the variable's value; None for an absent or unknown one.

@@ -3,14 +3,14 @@
 namespace lmr {
 
 const std::vector<std::string>& SystemStepCaptions() {
-  static const std::vector<std::string> c = {"OS Version: ", "Computer & User Name: ", "CPU: ", "Memory: ",
-                                             "HardDrives: "};
+  static const std::vector<std::string> c = {
+      "OS Version: ", "Computer & User Name: ", "CPU: ", "Memory: ", "HardDrives: "};
   return c;
 }
 
 const std::vector<std::string>& EngineStepCaptions() {
-  static const std::vector<std::string> c = {"Install: ", "Auto-Start State: ", "Action State: ",
-                                             "Login Mode: ", "Default Collation Name: "};
+  static const std::vector<std::string> c = {
+      "Install: ", "Auto-Start State: ", "Action State: ", "Login Mode: ", "Default Collation Name: "};
   return c;
 }
 
@@ -22,8 +22,8 @@ const std::vector<std::string>& DatabaseStepCaptions() {
 }
 
 const std::vector<std::string>& NetworkStepCaptions() {
-  static const std::vector<std::string> c = {"Network Settings: ", "Lumaro Proxy Options: ",
-                                             "Lumaro Network Options: "};
+  static const std::vector<std::string> c = {
+      "Network Settings: ", "Lumaro Proxy Options: ", "Lumaro Network Options: "};
   return c;
 }
 

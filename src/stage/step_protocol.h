@@ -81,8 +81,7 @@ class GuardedStep {
 
 class GuardedNode {
  public:
-  GuardedNode(TTavXMLLogProvider& writer, const std::string& name)
-      : writer_(writer), index_(writer.OpenNode(name)) {}
+  GuardedNode(TTavXMLLogProvider& writer, const std::string& name) : writer_(writer), index_(writer.OpenNode(name)) {}
   ~GuardedNode() { writer_.CloseNode(index_); }
   GuardedNode(const GuardedNode&) = delete;
   GuardedNode& operator=(const GuardedNode&) = delete;

@@ -7,12 +7,12 @@
 namespace lmr {
 
 struct TUU_NDDriveInfo {
-  std::string Name;               // root path: letter, colon, backslash
+  std::string Name;  // root path: letter, colon, backslash
   std::string DriveTypeInfo;
   std::string DriveTypeWinConst;
-  std::string InfoEx;             // empty, or "Cannot get disk info"
-  int64_t FreeSpace = 0;          // MiB available to the current user, rounded down
-  int64_t TotalSpace = 0;         // MiB, rounded down
+  std::string InfoEx;      // empty, or "Cannot get disk info"
+  int64_t FreeSpace = 0;   // MiB available to the current user, rounded down
+  int64_t TotalSpace = 0;  // MiB, rounded down
 };
 
 using TUU_NDDrivesInfo = std::vector<TUU_NDDriveInfo>;

@@ -21,8 +21,7 @@ class TWin32DriveProbe : public TDriveProbe {
 
   bool CanQueryDisk(const std::string& root) override {
     DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
-    return GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters) !=
-           FALSE;
+    return GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters) != FALSE;
   }
 
   TDiskSpace DiskSpace(const std::string& root) override {

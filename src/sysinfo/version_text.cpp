@@ -44,10 +44,8 @@ std::string VersionName(const TOSVersionFigures& f) {
         if (f.wSuiteMask == kSuiteEmbeddedNT) return "XP Embedded";
         if (f.wSuiteMask == kSuitePersonal) return "XP Home";
         return "XP Professional";
-      case 2:
-        return (f.wProductType > 1 ? "2003 Server" : "2003") + Server2003Suffix(f.wSuiteMask);
-      default:
-        return "NT 5." + std::to_string(minor);
+      case 2: return (f.wProductType > 1 ? "2003 Server" : "2003") + Server2003Suffix(f.wSuiteMask);
+      default: return "NT 5." + std::to_string(minor);
     }
   }
   return "NT " + std::to_string(major) + "." + std::to_string(minor);

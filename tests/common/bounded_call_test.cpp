@@ -24,7 +24,8 @@ struct Gate {
 
 void WaitUntilNoAbandonedCall() {
   const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (AbandonedCallsRunning() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (AbandonedCallsRunning() > 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(AbandonedCallsRunning(), 0u);
 }
 
@@ -126,10 +127,11 @@ TEST(BoundedCall, AnAbandonedCallOwnsWhatItHolds) {
   auto gate = std::make_shared<Gate>();
   auto held = std::make_shared<std::string>("owned");
   std::weak_ptr<std::string> watch = held;
-  EXPECT_THROW(CallWithin("slow", 100, [gate, held] {
-                 gate->wait.wait();
-                 return held->size();
-               }),
+  EXPECT_THROW(CallWithin("slow", 100,
+                          [gate, held] {
+                            gate->wait.wait();
+                            return held->size();
+                          }),
                BoundExceeded);
   held.reset();
   EXPECT_FALSE(watch.expired());  // the worker still holds it

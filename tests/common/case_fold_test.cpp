@@ -18,9 +18,9 @@ TEST(CaseFold, EveryByteOfTheCodePage) {
   std::map<unsigned char, unsigned char> capitals;
   for (int c = 'A'; c <= 'Z'; ++c) capitals[c] = static_cast<unsigned char>(c + 32);
   for (int c = 0xC0; c <= 0xDF; ++c) capitals[c] = static_cast<unsigned char>(c + 32);  // А..Я
-  const std::pair<const char*, const char*> others[] = {
-      {"Ђ", "ђ"}, {"Ѓ", "ѓ"}, {"Љ", "љ"}, {"Њ", "њ"}, {"Ќ", "ќ"}, {"Ћ", "ћ"}, {"Џ", "џ"}, {"Ў", "ў"},
-      {"Ј", "ј"}, {"Ґ", "ґ"}, {"Ё", "ё"}, {"Є", "є"}, {"Ї", "ї"}, {"І", "і"}, {"Ѕ", "ѕ"}};
+  const std::pair<const char*, const char*> others[] = {{"Ђ", "ђ"}, {"Ѓ", "ѓ"}, {"Љ", "љ"}, {"Њ", "њ"}, {"Ќ", "ќ"},
+                                                        {"Ћ", "ћ"}, {"Џ", "џ"}, {"Ў", "ў"}, {"Ј", "ј"}, {"Ґ", "ґ"},
+                                                        {"Ё", "ё"}, {"Є", "є"}, {"Ї", "ї"}, {"І", "і"}, {"Ѕ", "ѕ"}};
   for (const auto& [capital, small] : others) capitals[Byte(capital)] = Byte(small);
   ASSERT_EQ(capitals.size(), 26u + 32u + 15u);
   for (int b = 0; b < 256; ++b) {
@@ -36,10 +36,7 @@ TEST(CaseFold, TextsAndTheirKeys) {
     const char* b;
     bool same;
   } rows[] = {
-      {"АБВГДЕЁЖЯ abc", "абвгдеёжя ABC", true},
-      {"ЎЄЇІҐЂЉ", "ўєїіґђљ", true},
-      {"Е", "Ё", false},
-      {"ab", "abc", false},
+      {"АБВГДЕЁЖЯ abc", "абвгдеёжя ABC", true}, {"ЎЄЇІҐЂЉ", "ўєїіґђљ", true}, {"Е", "Ё", false}, {"ab", "abc", false},
       {"sp_Lumaro", "SP_LUMARO", true},
   };
   for (const auto& r : rows) {

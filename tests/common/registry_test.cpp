@@ -66,10 +66,8 @@ TEST(RegistryReader, ReadsListsOfStringsAndNamesTheValues) {
 }
 
 TEST(RegistryReader, RejectsUnreadableRegText) {
-  for (const char* text : {"[HKEY_CURRENT_USER\\Software]\n",
-                           "\"Orphan\"=\"value before any key\"\n",
-                           "[HKEY_LOCAL_MACHINE\\K]\n\"Open=\"x\n",
-                           "[HKEY_LOCAL_MACHINE\\K]\n\"V\"=dword:12\n",
+  for (const char* text : {"[HKEY_CURRENT_USER\\Software]\n", "\"Orphan\"=\"value before any key\"\n",
+                           "[HKEY_LOCAL_MACHINE\\K]\n\"Open=\"x\n", "[HKEY_LOCAL_MACHINE\\K]\n\"V\"=dword:12\n",
                            "[HKEY_LOCAL_MACHINE\\K]\n\"V\"=qword:1\n"}) {
     TMemoryRegistry registry;
     EXPECT_THROW(registry.Import(text), std::runtime_error) << text;

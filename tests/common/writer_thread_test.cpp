@@ -28,10 +28,11 @@ TEST(WriterThread, RunsJobsInOrderOffTheCallerAndDrains) {
   std::string done;
   std::thread::id ranOn;
   const std::thread::id caller = std::this_thread::get_id();
-  for (char c : std::string("abcdef")) writer.Post([&, c] {
-    done += c;
-    ranOn = std::this_thread::get_id();
-  });
+  for (char c : std::string("abcdef"))
+    writer.Post([&, c] {
+      done += c;
+      ranOn = std::this_thread::get_id();
+    });
   writer.Post([] { throw std::runtime_error("a job's failure does not stop the queue"); });
   writer.Post([&] { done += '!'; });
   ASSERT_TRUE(writer.Drain(10000));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "common/text/text1251.h"
 #include "database/connection_string.h"
 #include "database/odbc_connection.h"
@@ -95,7 +94,7 @@ TEST(TryConnect, TrueOnlyWhenItOpens) {
   EXPECT_TRUE(TryConnect(good.get()));
   EXPECT_TRUE(good->IsOpen());
   std::unique_ptr<DbConnection> refused[] = {
-      Build(standin, "School", "Lumaro", "wrong"),  // wrong password
+      Build(standin, "School", "Lumaro", "wrong"),    // wrong password
       Build(standin, "Other", "Lumaro", "Brevanto"),  // a database the login may not use
       BuildConnection(&CreateOdbcConnection, TdsStandin::Unreachable(), "School", "Lumaro", "Brevanto")};
   for (const auto& c : refused) {
@@ -158,10 +157,12 @@ TEST(ListQueries, FailedCommandAndBrokenRows) {
   };
   const Case cases[] = {
       {R"({"malformed_token": {"query": "sysobjects:FN"}})", &ListFunctions, "School", "Lumaro", "Brevanto", false},
-      {R"({"drop_after_rows": {"query": "sysobjects:P", "rows": 0}})", &ListProcedures, "School", "Lumaro", "Brevanto", false},
+      {R"({"drop_after_rows": {"query": "sysobjects:P", "rows": 0}})", &ListProcedures, "School", "Lumaro", "Brevanto",
+       false},
       {R"({"malformed_token": {"query": "sysobjects:U"}})", &ListTables, "School", "Lumaro", "Brevanto", false},
       {R"({"malformed_token": {"query": "sp_databases"}})", &ListDatabases, "Master", "SA", "", true},
-      {R"({"drop_after_rows": {"query": "sysobjects:FN", "rows": 1}})", &ListFunctions, "School", "Lumaro", "Brevanto", true},
+      {R"({"drop_after_rows": {"query": "sysobjects:FN", "rows": 1}})", &ListFunctions, "School", "Lumaro", "Brevanto",
+       true},
   };
   for (const Case& c : cases) {
     TdsStandin standin("lists_failing", StandardFixture("", c.fault));
@@ -184,14 +185,15 @@ TEST(DatabaseExists, ByNameWithoutRegardToCase) {
   EXPECT_FALSE(DatabaseExists(nullptr, "School"));
   ASSERT_TRUE(TryConnect(master.get()));
   const std::pair<std::string, bool> cases[] = {
-      {"School", true}, {"SCHOOL", true}, {"\xF8\xCA\xCE\xCB\xC0", true} /* шКОЛА */, {"Other", true},
-      {"", false},      {"Schoo", false}, {"School ", false},
+      {"School", true}, {"SCHOOL", true},   {"\xF8\xCA\xCE\xCB\xC0", true} /* шКОЛА */, {"Other", true}, {"", false},
+      {"Schoo", false}, {"School ", false},
   };
   for (const auto& [name, exists] : cases) EXPECT_EQ(DatabaseExists(master.get(), name), exists) << name;
 }
 
 TEST(DatabaseExists, FailedDatabaseListRaises) {
-  TdsStandin standin("exists_failing", StandardFixture("", R"({"drop_after_rows": {"query": "sp_databases", "rows": 0}})"));
+  TdsStandin standin("exists_failing",
+                     StandardFixture("", R"({"drop_after_rows": {"query": "sp_databases", "rows": 0}})"));
   auto master = Build(standin, "Master", "SA", "");
   ASSERT_TRUE(TryConnect(master.get()));
   EXPECT_THROW(DatabaseExists(master.get(), "School"), DbError);
@@ -209,8 +211,9 @@ TEST(HasDatabaseAccess, DatabaseWithThatOwner) {
     bool access;
   };
   const Case cases[] = {
-      {"LUMARO", "school", true},  {"Lumaro", "\xF8\xEA\xEE\xEB\xE0", true}, {"Lumaro", "Other", false},
-      {"sa", "Other", true},       {"Lumaro", "Nowhere", false},              {"Lumaro", "", false},
+      {"LUMARO", "school", true},   {"Lumaro", "\xF8\xEA\xEE\xEB\xE0", true},
+      {"Lumaro", "Other", false},   {"sa", "Other", true},
+      {"Lumaro", "Nowhere", false}, {"Lumaro", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasDatabaseAccess(master.get(), c.login, c.name), c.access) << c.name;
   auto refused = Build(standin, "Master", "SA", "wrong");
@@ -235,7 +238,7 @@ std::unique_ptr<test::FakeDbConnection> OpenConnection(std::vector<std::string> 
 
 TEST(HasDatabaseAccess, ListedTwiceOnceWithTheOwner) {
   const auto twice = OpenConnection({"dbname", "owner"}, {{std::string("School"), std::string("dbo")},
-                                                         {std::string("School"), std::string("Lumaro")}});
+                                                          {std::string("School"), std::string("Lumaro")}});
   EXPECT_TRUE(HasDatabaseAccess(twice.get(), "Lumaro", "School"));
   EXPECT_FALSE(HasDatabaseAccess(twice.get(), "Lumaro", "Other"));
 }

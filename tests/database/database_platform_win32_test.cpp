@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "common/text/text1251.h"
 #include "common/text/wide_win32.h"
 #include "database/database_stage.h"
@@ -67,13 +66,13 @@ TEST(DatabaseStageUnderWine, SectionAfterWrongThenRightPassword) {
     StageHost host{writer, steps, [&](std::uint32_t ms) { waits.push_back(ms); }};
     RunDatabaseStage(host, true, slots, &CreateOdbcConnection, prompt, product, facts);
   }
-  const std::string section =
-      "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
-      Value("Exist_School", "Yes") + Value("Exist_Search", "Yes") + Value("Exist_", "No") + Value("Exist_", "No") +
-      Value("Exist_", "No") + Value("Tav_Connected", "Yes") + Value("School_Connected", "Yes") +
-      Value("Search_Connected", "Yes") + Value("Access_Lumaro_To_TavDB", "Yes") +
-      Value("Access_Lumaro_To_SchoolDB", "Yes") + Value("Access_Lumaro_To_SearchDB", "No") + "<Functions_Not_Found>" +
-      Value("F", "CalcB") + Value("F", "\xD0\xE0\xF1\xF7\xB8\xF2") + "</Functions_Not_Found></DataBaseOptions>";
+  const std::string section = "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes") + Value("Exist_Tav", "Yes") +
+                              Value("Exist_School", "Yes") + Value("Exist_Search", "Yes") + Value("Exist_", "No") +
+                              Value("Exist_", "No") + Value("Exist_", "No") + Value("Tav_Connected", "Yes") +
+                              Value("School_Connected", "Yes") + Value("Search_Connected", "Yes") +
+                              Value("Access_Lumaro_To_TavDB", "Yes") + Value("Access_Lumaro_To_SchoolDB", "Yes") +
+                              Value("Access_Lumaro_To_SearchDB", "No") + "<Functions_Not_Found>" + Value("F", "CalcB") +
+                              Value("F", "\xD0\xE0\xF1\xF7\xB8\xF2") + "</Functions_Not_Found></DataBaseOptions>";
   EXPECT_EQ(test::ReadAll("W.xml"),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<W.xml>\n\r" + section + "</W.xml>");
   EXPECT_EQ(prompt.shown, (std::vector<std::string>{"", "S3cret"}));

@@ -101,9 +101,7 @@ InstallationResult Slots(const std::string& server) {
 }
 
 std::vector<StandinDatabase> ProductDatabases() {
-  return {{"Tav", "Lumaro"},
-          {"School", "Lumaro", {"CalcA", "CalcB"}, {"sp_one"}, {"Pupils"}},
-          {"Search", "Lumaro"}};
+  return {{"Tav", "Lumaro"}, {"School", "Lumaro", {"CalcA", "CalcB"}, {"sp_one"}, {"Pupils"}}, {"Search", "Lumaro"}};
 }
 
 // The section of a run whose checks all found what they look for, with the
@@ -142,10 +140,11 @@ TEST(RunDatabaseStage, SectionByServerAndSlots) {
     std::string section;  // the section's text before its end tag
     std::size_t marked;
     std::vector<std::string> shown;
-    bool completed;       // ran to its end and waited
+    bool completed;  // ran to its end and waited
     bool productOpen;
   };
   const auto same = [](InstallationResult&) {};
+  // clang-format off
   const Case cases[] = {
       {"all found, empty SA password, complete lists", "", ProductDatabases(), {}, same, kCompleteLists,
        FullSection(), 5, {}, true, true},
@@ -197,6 +196,7 @@ TEST(RunDatabaseStage, SectionByServerAndSlots) {
            Value("Access_Lumaro_To_SchoolDB", "Yes") + Value("Access_Lumaro_To_SearchDB", "Yes"),
        5, {}, true, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TdsStandin standin("stage", StandinFixture(c.saPassword, c.databases));
     InstallationResult slots = Slots(standin.Server());
@@ -233,6 +233,7 @@ TEST(RunDatabaseStage, FactsCarryTheReasons) {
   };
   const auto same = [](InstallationResult&) {};
   const auto state = [](const DatabaseFacts& f, std::size_t n) { return f.objects.at(n).state; };
+  // clang-format off
   const Case cases[] = {
       {"Cancel at the prompt", "S3cret", ProductDatabases(), {std::nullopt}, same, kCompleteLists,
        [](const DatabaseFacts& f) {
@@ -271,6 +272,7 @@ TEST(RunDatabaseStage, FactsCarryTheReasons) {
          EXPECT_EQ(f.objects[2].missingCount, 1u);
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TdsStandin standin("stage_facts", StandinFixture(c.saPassword, c.databases));
@@ -298,8 +300,9 @@ TEST(CompareObjects, QueryFailureKeepsTheDriversText) {
 
 TEST(RunDatabaseStage, NamesWithBlanksMarkupAndCyrillic) {
   const std::string name = "\xD8\xEA\xEE\xEB\xE0 \xB9 5 & <\xC4\xE5\xF2\xE8>";  // Школа № 5 & <Дети>
-  const std::string function = "\xD4\xF3\xED\xEA\xF6\xE8\xFF a<b>&c";         // Функция a<b>&c
-  TdsStandin standin("stage_names", StandinFixture("", {{Cp1251ToUtf8(name), "Lumaro", {Cp1251ToUtf8(function), "Known"}}}));
+  const std::string function = "\xD4\xF3\xED\xEA\xF6\xE8\xFF a<b>&c";           // Функция a<b>&c
+  TdsStandin standin("stage_names",
+                     StandinFixture("", {{Cp1251ToUtf8(name), "Lumaro", {Cp1251ToUtf8(function), "Known"}}}));
   InstallationResult slots = Slots(standin.Server());
   slots.DbName1 = slots.DbName5 = slots.DbName4 = name;
   WriteReferenceLists({{"Func", {"known"}}});
@@ -312,10 +315,9 @@ TEST(RunDatabaseStage, NamesWithBlanksMarkupAndCyrillic) {
       Value("Exist_" + element, "Yes") + Value("Exist_" + element, "Yes") + Value("Exist_", "No") +
       Value("Exist_", "No") + Value("Exist_", "No") + Value(element + "_Connected", "Yes") +
       Value(element + "_Connected", "Yes") + Value(element + "_Connected", "Yes") +
-      Value("Access_Lumaro_To_" + element + "DB", "Yes") +
       Value("Access_Lumaro_To_" + element + "DB", "Yes") + Value("Access_Lumaro_To_" + element + "DB", "Yes") +
-      "<Functions_Not_Found>" + Value("F", "\xD4\xF3\xED\xEA\xF6\xE8\xFF a&lt;b&gt;&#0038;c") +
-      "</Functions_Not_Found>";
+      Value("Access_Lumaro_To_" + element + "DB", "Yes") + "<Functions_Not_Found>" +
+      Value("F", "\xD4\xF3\xED\xEA\xF6\xE8\xFF a&lt;b&gt;&#0038;c") + "</Functions_Not_Found>";
   EXPECT_EQ(r.report, kHead + section + kTail);
   EXPECT_EQ(r.waits, std::vector<std::uint32_t>{1000});
 }
@@ -331,6 +333,7 @@ TEST(RunDatabaseStage, BrokenResultsFromTheServer) {
     std::size_t marked;
     bool completed;
   };
+  // clang-format off
   const Case cases[] = {
       {"database list dropped after a row", R"({"drop_after_rows": {"query": "sp_databases", "rows": 1}})",
        "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes"), 2, false},
@@ -339,6 +342,7 @@ TEST(RunDatabaseStage, BrokenResultsFromTheServer) {
       {"function list dropped after a row", R"({"drop_after_rows": {"query": "sysobjects:FN", "rows": 1}})",
        FullSection(), 5, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TdsStandin standin("stage_broken", StandinFixture("", ProductDatabases(), c.fault));
     WriteReferenceLists({{"Func", {}}, {"Table", {}}});
@@ -377,6 +381,7 @@ TEST(RunDatabaseStage, ServerThatNeverAnswersEndsByTheLoginBound) {
     std::size_t marked;
     bool completed;
   };
+  // clang-format off
   const Case cases[] = {
       {"slot 5", false, {},
        [](const std::string&) {
@@ -395,6 +400,7 @@ TEST(RunDatabaseStage, ServerThatNeverAnswersEndsByTheLoginBound) {
        },
        1, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TdsStandin standin("stage_silent", StandinFixture("", ProductDatabases()));
     test::MisbehavingPeer silent("stage_silent_peer", "silent");
@@ -453,8 +459,7 @@ TEST(RunDatabaseStage, EachOkAfterTheLoginBoundReachesTheServerAnew) {
   EXPECT_EQ(r.lines, Lines(1));
   ASSERT_TRUE(r.facts.master);
   EXPECT_FALSE(r.facts.master->passed);
-  EXPECT_EQ(r.facts.master->reason,
-            "cancelled at the SA prompt after: no answer from " + silentServer + " within 2 s");
+  EXPECT_EQ(r.facts.master->reason, "cancelled at the SA prompt after: no answer from " + silentServer + " within 2 s");
 }
 
 // A server that never answers one batch: the statement's bound ends it, and
@@ -467,6 +472,7 @@ TEST(RunDatabaseStage, BatchNeverAnsweredEndsByTheStatementBound) {
     std::size_t marked;
     bool raised;  // left the stage with the time-out, else ran to its end
   };
+  // clang-format off
   const Case cases[] = {
       {"database list: the stage's error path", R"({"never_answer": {"query": "sp_databases"}})",
        "<DataBaseOptions>" + Value("MasterDB_Connected", "Yes"), 2, true},
@@ -479,6 +485,7 @@ TEST(RunDatabaseStage, BatchNeverAnsweredEndsByTheStatementBound) {
            Value("Access_Lumaro_To_SchoolDB", "No") + Value("Access_Lumaro_To_SearchDB", "No"),
        5, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TdsStandin standin("stage_stall", StandinFixture("", ProductDatabases(), c.fault));
     WriteReferenceLists(kCompleteLists);
@@ -510,12 +517,14 @@ TEST(CompareObjectList, DatabaseNamesTheReferenceListLacks) {
     std::vector<std::string> reference;
     std::vector<std::string> missing;
   };
+  // clang-format off
   const Case cases[] = {
       {{}, {"CalcA", "CalcB", cyrillic}},
       {{"CALCB", "\xF0\xC0\xD1\xD7\xA8\xD2"}, {"CalcA"}},  // рАСЧЁТ: case ignored for Cyrillic too
       {{"CalcA", "CalcB", cyrillic, "Extra"}, {}},         // one way: "Extra" is not reported
       {{"CalcA ", " CalcB", "Calc"}, {"CalcA", "CalcB", cyrillic}},  // lines compare whole
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteReferenceLists({{"Func", c.reference}});
     EXPECT_EQ(CompareObjectList("Func", product.get()), c.missing);

@@ -30,7 +30,8 @@ std::string HealthFixture(const std::string& faults = "{}") {
      "backups": {"full_hours_ago": 20}},
     {"name": "Archive", "owner": "Lumaro", "status": "SUSPECT", "backups": {"full_hours_ago": 200}},
     {"name": "Search", "owner": "Lumaro", "recovery": "FULL", "data_kb": 8192, "log_kb": 65536}],
-  "faults": )" + faults + "}";
+  "faults": )" +
+         faults + "}";
 }
 
 struct HealthRun {
@@ -131,16 +132,16 @@ TEST(EngineHealth, AFailedHealthQueryIsACheckNotMadeAndTheSectionStaysAsItWas) {
       }
       ASSERT_NE(f, nullptr) << id;
       EXPECT_EQ(f->verdict, Verdict::NotChecked) << id;
-      EXPECT_NE(f->reason.find("msdb's backup history could not be read: [FreeTDS][SQL Server]SELECT permission denied"),
-                std::string::npos)
+      EXPECT_NE(
+          f->reason.find("msdb's backup history could not be read: [FreeTDS][SQL Server]SELECT permission denied"),
+          std::string::npos)
           << f->reason;
     }
-    ExpectFindings(run.facts, {{"db.state.Archive", Verdict::Error, "SUSPECT"},
-                               {"db.size.School", Verdict::Warning, "85 %"}});
+    ExpectFindings(run.facts,
+                   {{"db.state.Archive", Verdict::Error, "SUSPECT"}, {"db.size.School", Verdict::Warning, "85 %"}});
   }
   EXPECT_EQ(sections[0], sections[1]);
-  EXPECT_NE(sections[0].find(test::Value("Access_Lumaro_To_SearchDB", "Yes") + "</DataBaseOptions>"),
-            std::string::npos)
+  EXPECT_NE(sections[0].find(test::Value("Access_Lumaro_To_SearchDB", "Yes") + "</DataBaseOptions>"), std::string::npos)
       << sections[0];
 }
 

@@ -46,8 +46,12 @@ std::vector<std::string> Column(DbConnection& c, const std::string& command, con
 
 // Passwords with the characters that end or open a value of a connection
 // string. (FreeTDS cannot take ";" and "}" together, see connection_string.h.)
-const char* const kPasswords[] = {"", "plain", "a;b", ";", "x=y", "a}b", "end}", "{open", " blank ",
-                                  "p;Persist Security Info=True;User ID=x", "=;=", "\xCF\xE0\xF0\xEE\xEB\xFC"};
+const char* const kPasswords[] = {"",        "plain",
+                                  "a;b",     ";",
+                                  "x=y",     "a}b",
+                                  "end}",    "{open",
+                                  " blank ", "p;Persist Security Info=True;User ID=x",
+                                  "=;=",     "\xCF\xE0\xF0\xEE\xEB\xFC"};
 
 TEST(OdbcConnection, LogsInWithAnyPasswordAndOnlyWithTheRightOne) {
   std::vector<std::pair<std::string, std::string>> logins;
@@ -95,8 +99,8 @@ TEST(OdbcConnection, ReadsRowsWithTheirTypesAndNamesInAnyCase) {
   const std::string cyrillic = "\xD8\xEA\xEE\xEB\xE0 \xB9 5";  // Школа № 5
   const std::string special = "a<b>&'\"c";
   TdsStandin standin("odbc_rows", StandinFixture("", {{Cp1251ToUtf8(cyrillic), "Lumaro", {"F1"}},
-                                                       {special, "Lumaro"},
-                                                       {"Last", "sa", {}, {}, {"T1", "T2"}}}));
+                                                      {special, "Lumaro"},
+                                                      {"Last", "sa", {}, {}, {"T1", "T2"}}}));
   auto c = Connection(standin.Server(), "Master", "SA", "");
   // Execute opens a closed connection first.
   ASSERT_FALSE(c->IsOpen());
@@ -177,8 +181,7 @@ TEST(OdbcConnection, AFieldPastTheCapFailsTheStatement) {
       {"past the cap in a later row", 20, {"short", "ABCDEFGHIJK"}, true},
       {"the longest name under the wizard's cap", kDatabaseFieldMaxBytes, {longest}, false},
   };
-  const std::string message =
-      "The field NAME of the statement's result has more than 20 bytes (the wizard's cap)";
+  const std::string message = "The field NAME of the statement's result has more than 20 bytes (the wizard's cap)";
   for (const Case& c : cases) {
     TdsStandin standin("odbc_field_cap", StandinFixture("", {{"School", "Lumaro", c.names}}));
     for (const bool bounded : {false, true}) {
@@ -190,7 +193,8 @@ TEST(OdbcConnection, AFieldPastTheCapFailsTheStatement) {
       std::string error;
       try {
         auto rows = connection->Execute("SELECT NAME FROM sysobjects WHERE Xtype = 'FN'");
-        for (; !rows->Eof(); rows->MoveNext()) names.push_back(Cp1251ToUtf8(std::get<std::string>(rows->Field("NAME"))));
+        for (; !rows->Eof(); rows->MoveNext())
+          names.push_back(Cp1251ToUtf8(std::get<std::string>(rows->Field("NAME"))));
       } catch (const DbCapExceeded& e) {
         error = e.what();
       }

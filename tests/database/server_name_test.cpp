@@ -92,7 +92,8 @@ TEST(ServerWire, BrowserQuestionAndAnswers) {
   EXPECT_EQ(BrowserInstanceRequest("SQLEXPRESS"), std::string("\x04SQLEXPRESS\0", 12));
   const std::string two =
       "ServerName;SRV;InstanceName;MSSQLSERVER;IsClustered;No;Version;8.00.2039;tcp;1433;;"
-      "ServerName;SRV;InstanceName;LMR;IsClustered;No;Version;8.00.194;tcp;2433;np;\\\\SRV\\pipe\\MSSQL$LMR\\sql\\query;;";
+      "ServerName;SRV;InstanceName;LMR;IsClustered;No;Version;8.00.194;tcp;2433;np;\\\\SRV\\pipe\\MSSQL$"
+      "LMR\\sql\\query;;";
   const struct {
     std::string bytes;
     const char* instance;
@@ -103,7 +104,8 @@ TEST(ServerWire, BrowserQuestionAndAnswers) {
       {BrowserReply(two), "lmr", true, true, 2433},
       {BrowserReply(two), "MSSQLSERVER", true, true, 1433},
       {BrowserReply(two), "OTHER", true, false, 0},
-      {BrowserReply("ServerName;SRV;InstanceName;NOTCP;IsClustered;No;Version;9.00.1399.06;np;\\\\SRV\\pipe\\sql\\query;;"),
+      {BrowserReply(
+           "ServerName;SRV;InstanceName;NOTCP;IsClustered;No;Version;9.00.1399.06;np;\\\\SRV\\pipe\\sql\\query;;"),
        "NOTCP", true, true, 0},
       {BrowserReply("ServerName;SRV;InstanceName;BAD;tcp;99999;;"), "BAD", true, true, 0},
       {"HTTP/1.1 400 Bad Request\r\n", "LMR", false, false, 0},
@@ -124,14 +126,16 @@ TEST(ServerWire, PreloginQuestionAndAnswers) {
   ASSERT_GE(request.size(), 8u);
   EXPECT_EQ(request[0], '\x12');
   EXPECT_EQ(request[1], '\x01');
-  EXPECT_EQ(static_cast<std::size_t>(static_cast<unsigned char>(request[2]) << 8 | static_cast<unsigned char>(request[3])),
-            request.size());
+  EXPECT_EQ(
+      static_cast<std::size_t>(static_cast<unsigned char>(request[2]) << 8 | static_cast<unsigned char>(request[3])),
+      request.size());
   EXPECT_NE(request.find(std::string("MSSQLServer\0", 12)), std::string::npos);
 
   // SQL Server 2000 SP4's answer: version 8.0.2039, encryption not supported, instance accepted.
   const std::string payload = std::string("\x00\x00\x10\x00\x06\x01\x00\x16\x00\x01\x02\x00\x17\x00\x01\xff", 16) +
                               std::string("\x08\x00\x07\xf7\x00\x00\x02\x00", 8);
-  const std::string header = std::string("\x04\x01\x00", 3) + static_cast<char>(8 + payload.size()) + std::string(4, '\0');
+  const std::string header =
+      std::string("\x04\x01\x00", 3) + static_cast<char>(8 + payload.size()) + std::string(4, '\0');
   const std::string answer = header + payload;
   EXPECT_EQ(PreloginBytesMissing(answer.substr(0, 5)), 3u);
   EXPECT_EQ(PreloginBytesMissing(answer.substr(0, 12)), answer.size() - 12);

@@ -106,8 +106,8 @@ class UdpPeer {
 };
 
 std::string BrowserAnswer(const std::string& instance, int port) {
-  const std::string text = "ServerName;LMRSRV;InstanceName;" + instance +
-                           ";IsClustered;No;Version;8.00.2039;tcp;" + std::to_string(port) + ";;";
+  const std::string text = "ServerName;LMRSRV;InstanceName;" + instance + ";IsClustered;No;Version;8.00.2039;tcp;" +
+                           std::to_string(port) + ";;";
   return std::string(1, '\x05') + static_cast<char>(text.size() & 0xFF) + static_cast<char>(text.size() >> 8) + text;
 }
 

@@ -41,8 +41,8 @@ class BrowserStandin {
       : dir_(std::filesystem::absolute(dir).string()) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    std::vector<std::string> all = {LMR_BROWSER_STANDIN, "--port-file", dir_ + "/port", "--lifetime", "120",
-                                    "--log", dir_ + "/browser.log"};
+    std::vector<std::string> all = {LMR_BROWSER_STANDIN,  "--port-file", dir_ + "/port", "--lifetime", "120", "--log",
+                                    dir_ + "/browser.log"};
     all.insert(all.end(), args.begin(), args.end());
     process_.Start("browser stand-in", all, dir_ + "/port");
   }
@@ -85,8 +85,8 @@ TEST(ProbeServer, EachPeerGivesItsCauseWithinItsBound) {
   TdsStandin standin("reach_standin", StandinFixture("", {{"School", "Lumaro"}}));
   test::MisbehavingPeer silent("reach_silent", "silent");
   const std::string standinPort = standin.Server().substr(standin.Server().find(',') + 1);
-  BrowserStandin browser("reach_browser", {"--mode", "answer", "--instance", "LMR=" + standinPort,
-                                           "--instance", "NOTCP=-"});
+  BrowserStandin browser("reach_browser",
+                         {"--mode", "answer", "--instance", "LMR=" + standinPort, "--instance", "NOTCP=-"});
   BrowserStandin quiet("reach_browser_quiet", {"--mode", "silent"});
   // A listener whose queue is full drops the next handshake: a host that does not answer.
   int fullPort = 0;
@@ -111,8 +111,8 @@ TEST(ProbeServer, EachPeerGivesItsCauseWithinItsBound) {
       {"no listener", TdsStandin::Unreachable(), kSqlBrowserPort, ReachCause::TcpRefused, 0, "refused"},
       {"a listener that never answers", "127.0.0.1," + std::to_string(silent.Port()), kSqlBrowserPort,
        ReachCause::PreloginSilent, 700, "no answer to PRELOGIN within 700 ms"},
-      {"a host that does not answer", "127.0.0.1," + std::to_string(fullPort), kSqlBrowserPort,
-       ReachCause::TcpSilent, 700, "no answer within 700 ms"},
+      {"a host that does not answer", "127.0.0.1," + std::to_string(fullPort), kSqlBrowserPort, ReachCause::TcpSilent,
+       700, "no answer within 700 ms"},
       {"a name that does not resolve", "lmr-school-server.invalid", kSqlBrowserPort, ReachCause::NotResolved, 0,
        "does not resolve"},
       {"SQL Server 2000 SP4", standin.Server(), kSqlBrowserPort, ReachCause::Reached, 0,
@@ -123,8 +123,7 @@ TEST(ProbeServer, EachPeerGivesItsCauseWithinItsBound) {
        "has no TCP port"},
       {"an instance the browser does not know", "127.0.0.1\\OTHER", browser.Port(), ReachCause::BrowserSilent, 700,
        "no answer from the SQL Server Browser within 700 ms"},
-      {"a silent browser", "127.0.0.1\\LMR", quiet.Port(), ReachCause::BrowserSilent, 700,
-       "UDP 1434: no answer"},
+      {"a silent browser", "127.0.0.1\\LMR", quiet.Port(), ReachCause::BrowserSilent, 700, "UDP 1434: no answer"},
       {"no browser at all", "127.0.0.1\\LMR", FreeUdpPort(), ReachCause::BrowserRefused, 0, "refused"},
       {"a client alias", "SCHOOLSRV", kSqlBrowserPort, ReachCause::Reached, 0, "(client alias)"},
       {"an alias over named pipes", "PIPESRV", kSqlBrowserPort, ReachCause::NotTcp, 0, "DBNMPNTW"},
@@ -173,8 +172,7 @@ TEST(OdbcConnection, RefusalsKeepTheServersErrorNumbers) {
        LoginCause::WindowsLoginsOnly},
       {"login disabled", R"({"disabled_logins": ["Lumaro"]})", "Lumaro", "Brevanto", "School", 18470,
        LoginCause::LoginDisabled},
-      {"database not open to the login", "{}", "Lumaro", "Brevanto", "Others", 4060,
-       LoginCause::DatabaseUnavailable},
+      {"database not open to the login", "{}", "Lumaro", "Brevanto", "Others", 4060, LoginCause::DatabaseUnavailable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,7 +263,8 @@ StageFindings RunStage(const InstallationResult& slots, const std::vector<std::o
 // The stage probes the way only to a server it did not reach, once, and the
 // findings name the cause.
 TEST(RunDatabaseStage, AServerNotReachedIsProbedAndItsCauseNamed) {
-  TdsStandin standin("reach_stage", StandinFixture("", {{"Tav", "Lumaro"}, {"School", "Lumaro"}, {"Search", "Lumaro"}}));
+  TdsStandin standin("reach_stage",
+                     StandinFixture("", {{"Tav", "Lumaro"}, {"School", "Lumaro"}, {"Search", "Lumaro"}}));
   InstallationResult slots = Slots(standin.Server());
   const std::string refusing = TdsStandin::Unreachable();
   slots.DbServer5 = refusing;

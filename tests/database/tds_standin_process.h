@@ -58,8 +58,9 @@ inline std::string StandinFixture(const std::string& saPassword, const std::vect
   s += "}, \"databases\": [";
   s += "{\"name\": \"master\", \"owner\": \"sa\"}";
   for (const StandinDatabase& d : databases) {
-    s += ", {\"name\": " + JsonText(d.name) + ", \"owner\": " + JsonText(d.owner) + ", \"users\": " + JsonList(d.users) + ", \"objects\": {\"FN\": " +
-         JsonList(d.functions) + ", \"P\": " + JsonList(d.procedures) + ", \"U\": " + JsonList(d.tables) + "}}";
+    s += ", {\"name\": " + JsonText(d.name) + ", \"owner\": " + JsonText(d.owner) +
+         ", \"users\": " + JsonList(d.users) + ", \"objects\": {\"FN\": " + JsonList(d.functions) +
+         ", \"P\": " + JsonList(d.procedures) + ", \"U\": " + JsonList(d.tables) + "}}";
   }
   return s + "], \"faults\": " + faults + "}";
 }
@@ -67,8 +68,7 @@ inline std::string StandinFixture(const std::string& saPassword, const std::vect
 class TdsStandin {
  public:
   // Files go to `dir`, made fresh.
-  TdsStandin(const std::string& dir, const std::string& fixture)
-      : dir_(std::filesystem::absolute(dir).string()) {
+  TdsStandin(const std::string& dir, const std::string& fixture) : dir_(std::filesystem::absolute(dir).string()) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     WriteAll(dir_ + "/fixture.json", fixture);

@@ -39,8 +39,7 @@ class OwnMachineRegistry : public TRegistry {
 
 HKEY CreateKey(const std::string& path) {
   HKEY key = nullptr;
-  EXPECT_EQ(test::CreateMachineKey(Wide(path), key), ERROR_SUCCESS)
-      << path;
+  EXPECT_EQ(test::CreateMachineKey(Wide(path), key), ERROR_SUCCESS) << path;
   return key;
 }
 
@@ -247,9 +246,9 @@ TEST(EngineStageOnWindows, SectionAndFlagForAbsentRunningAndStoppedEngine) {
                                           c.section + "</MSDEOptions></W.xml>")
         << c.what;
     EXPECT_EQ(running, c.running) << c.what;
-    EXPECT_EQ(list.lines, (std::vector<std::string>{"Install: Complite", "Auto-Start State: Complite",
-                                                    "Action State: Complite", "Login Mode: Complite",
-                                                    "Default Collation Name: Complite"}))
+    EXPECT_EQ(list.lines,
+              (std::vector<std::string>{"Install: Complite", "Auto-Start State: Complite", "Action State: Complite",
+                                        "Login Mode: Complite", "Default Collation Name: Complite"}))
         << c.what;
     EXPECT_EQ(waits, std::vector<std::uint32_t>{1000}) << c.what;
     EXPECT_EQ(GetModuleHandleW(L"w95scm.dll"), nullptr) << c.what << ": library not released";

@@ -21,8 +21,8 @@ const char kNtDefault[] = "The Microsoft Windows NT\xAE default is Windows Authe
 
 TEST(EngineTexts, ServiceStateTexts) {
   const std::map<std::int32_t, std::string> expected = {
-      {1, "Stop"}, {2, "Continue"}, {3, "Unknown"}, {4, "Start"}, {5, "Unknown"},
-      {6, "Unknown"}, {7, "Pause"}, {0, "Unknown"}, {-1, "Unknown"}, {8, "Unknown"}};
+      {1, "Stop"},    {2, "Continue"}, {3, "Unknown"}, {4, "Start"},    {5, "Unknown"},
+      {6, "Unknown"}, {7, "Pause"},    {0, "Unknown"}, {-1, "Unknown"}, {8, "Unknown"}};
   for (const auto& [code, text] : expected) EXPECT_EQ(ServiceStateText(code), text) << code;
 }
 
@@ -57,10 +57,10 @@ TEST(EngineTexts, LoginModeAllowsSqlLogins) {
     std::optional<bool> allowed;
   };
   const Case cases[] = {
-      {0, kPlatformWin32NT, true},          {2, kPlatformWin32NT, true},
-      {1, kPlatformWin32NT, false},         {-1, kPlatformWin32NT, false},
-      {-1, kPlatformWin32Windows, true},    {-1, 0, std::nullopt},
-      {5, kPlatformWin32NT, std::nullopt},  {-2, kPlatformWin32Windows, std::nullopt},
+      {0, kPlatformWin32NT, true},         {2, kPlatformWin32NT, true},
+      {1, kPlatformWin32NT, false},        {-1, kPlatformWin32NT, false},
+      {-1, kPlatformWin32Windows, true},   {-1, 0, std::nullopt},
+      {5, kPlatformWin32NT, std::nullopt}, {-2, kPlatformWin32Windows, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LoginModeAllowsSqlLogins(c.mode, c.platform), c.allowed) << c.mode << " on platform " << c.platform;
@@ -115,9 +115,11 @@ TEST(EngineRegistryProbes, AutoStartOnlyForStartTypeTwo) {
 }
 
 TEST(EngineRegistryProbes, LoginModeFromTheRegistry) {
-  const std::map<std::uint32_t, std::string> expected = {
-      {0, "Mixed Mode"}, {1, "Windows Authentication Mode"}, {2, "Mixed Mode"},
-      {0xFFFFFFFFu, kNtDefault}, {5, "Unknown"}};
+  const std::map<std::uint32_t, std::string> expected = {{0, "Mixed Mode"},
+                                                         {1, "Windows Authentication Mode"},
+                                                         {2, "Mixed Mode"},
+                                                         {0xFFFFFFFFu, kNtDefault},
+                                                         {5, "Unknown"}};
   for (const auto& [stored, text] : expected) {
     TMemoryRegistry registry = EngineMachine();
     registry.SetInteger(kEngineKey, "LoginMode", stored);

@@ -57,9 +57,9 @@ StageRun RunStage(TRegistry& registry, TLibraryLoader& loader, std::uint32_t pla
     CountingWriter writer(kReport);
     ProgressSteps steps(list, "Complite", current);
     StageHost host{writer, steps, [&](std::uint32_t ms) {
-                       r.waits.push_back(ms);
-                       r.closedAtWait = writer.closed;
-                     }};
+                     r.waits.push_back(ms);
+                     r.closedAtWait = writer.closed;
+                   }};
     try {
       RunEngineStage(host, registry, loader, platform, r.running, r.facts);
     } catch (const std::exception& e) {
@@ -74,9 +74,9 @@ StageRun RunStage(TRegistry& registry, TLibraryLoader& loader, std::uint32_t pla
 // The section's five elements as the stage writes them.
 std::string Section(const std::string& install, const std::string& autoStart, const std::string& state,
                     const std::string& loginMode, const std::string& collation) {
-  return "<MSDEOptions><Install>" + install + "</Install>\r\n<AutoStart>" + autoStart +
-         "</AutoStart>\r\n<State>" + state + "</State>\r\n<LoginMode>" + loginMode +
-         "</LoginMode>\r\n<DefCollationName>" + collation + "</DefCollationName>\r\n";
+  return "<MSDEOptions><Install>" + install + "</Install>\r\n<AutoStart>" + autoStart + "</AutoStart>\r\n<State>" +
+         state + "</State>\r\n<LoginMode>" + loginMode + "</LoginMode>\r\n<DefCollationName>" + collation +
+         "</DefCollationName>\r\n";
 }
 
 // The progress lines after `marked` steps got their mark.
@@ -96,6 +96,7 @@ TEST(RunEngineStage, SectionAndFlagByMachine) {
     bool running;
   };
   const auto same = [](TMemoryRegistry&) {};
+  // clang-format off
   const Case cases[] = {
       {"no engine", nullptr, false, 0, {}, kPlatformWin32NT,
        Section("No", "No", "Error", "Error", "Error"), false},
@@ -150,6 +151,7 @@ TEST(RunEngineStage, SectionAndFlagByMachine) {
       {"keys that grant reading only", [](TMemoryRegistry& r) { r = EngineMachine(kKeyRead); }, true, 4, {},
        kPlatformWin32NT, Section("Yes", "Yes", "Start", "Mixed Mode", "Cyrillic_General_CI_AS"), true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TMemoryRegistry registry;
     if (c.machine) {
@@ -172,8 +174,9 @@ TEST(RunEngineStage, SectionAndFlagByMachine) {
     EXPECT_NE(c.section.find("<LoginMode>" + mode + "</LoginMode>"), std::string::npos) << c.what;
     const bool mixed = mode.find("Mixed Mode") != std::string::npos;
     const bool windowsOnly = mode.find("Windows Authentication Mode") != std::string::npos;
-    EXPECT_EQ(r.facts.sqlLoginsAllowed,
-              mixed ? std::optional<bool>(true) : windowsOnly ? std::optional<bool>(false) : std::nullopt)
+    EXPECT_EQ(r.facts.sqlLoginsAllowed, mixed         ? std::optional<bool>(true)
+                                        : windowsOnly ? std::optional<bool>(false)
+                                                      : std::nullopt)
         << c.what;
     EXPECT_EQ(r.lines, Lines(5)) << c.what;
     EXPECT_EQ(r.waits, std::vector<std::uint32_t>{1000}) << c.what;
@@ -196,6 +199,7 @@ TEST(RunEngineStage, RaisingProbeEndsTheStageCleanly) {
     std::string written;  // the section's elements before its end tag
     bool running;
   };
+  // clang-format off
   const Case cases[] = {
       {"Start stored as a string",
        [](TMemoryRegistry& r, TFakeLoader&) { r.SetString(kEngineServiceKey, "Start", "2"); },
@@ -214,6 +218,7 @@ TEST(RunEngineStage, RaisingProbeEndsTheStageCleanly) {
        [](TMemoryRegistry& r, TFakeLoader& l) {
          r.SetOther(kEngineKey, "LoginMode");
          l.files[kLibrary] = {TFakeLoader::Kind::Answers, 1};
+         // clang-format on
        },
        "Registry value \"LoginMode\" of key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\MSSQLServer\\MSSQLServer\" "
        "is not a 4-byte integer",

@@ -155,9 +155,9 @@ TEST(AnonCollect, FindsTheRunsNamesAddressesAndProfilesAndKeepsTheRest) {
   std::vector<std::pair<AnonKind, std::string>> found;
   for (const SensitiveValue& v : CollectSensitiveValues(files)) found.emplace_back(v.kind, v.value);
   const std::vector<std::pair<AnonKind, std::string>> expected = {
-      {AnonKind::Computer, kComputer}, {AnonKind::Domain, kDomain},      {AnonKind::User, kUser},
-      {AnonKind::Host, kDbHost},       {AnonKind::Domain, "gymn12.local"}, {AnonKind::Address, kDbAddress},
-      {AnonKind::Address, kProxy},     {AnonKind::User, kProxyUser},     {AnonKind::Address, kAdapter},
+      {AnonKind::Computer, kComputer},    {AnonKind::Domain, kDomain},        {AnonKind::User, kUser},
+      {AnonKind::Host, kDbHost},          {AnonKind::Domain, "gymn12.local"}, {AnonKind::Address, kDbAddress},
+      {AnonKind::Address, kProxy},        {AnonKind::User, kProxyUser},       {AnonKind::Address, kAdapter},
       {AnonKind::Address, kOtherAdapter}, {AnonKind::User, kProfile},
   };
   EXPECT_EQ(found, expected);
@@ -221,8 +221,8 @@ TEST(AnonCheck, ReportElementsInOrderOnlyWhenWellFormed) {
   EXPECT_EQ(order->front(), "LMRTSWizard.xml");
   EXPECT_EQ((*order)[2], "Time");
   EXPECT_FALSE(XmlElementOrder(open));
-  for (const char* bad : {"<a><b></a></b>", "<a></a><b></b>", "<a>x & y</a>", "<a>&#;</a>", "<a></a>tail",
-                          "<a><1b></1b></a>", ""}) {
+  for (const char* bad :
+       {"<a><b></a></b>", "<a></a><b></b>", "<a>x & y</a>", "<a>&#;</a>", "<a></a>tail", "<a><1b></1b></a>", ""}) {
     EXPECT_FALSE(XmlElementOrder(bad)) << bad;
   }
   EXPECT_EQ(XmlElementOrder("<?xml version=\"1.0\"?>\n\r<a><b>&lt;&#0092;</b><c/></a>"),
@@ -230,14 +230,14 @@ TEST(AnonCheck, ReportElementsInOrderOnlyWhenWellFormed) {
 }
 
 TEST(AnonText, ReplacesInTheFilesOwnFormsAndNowhereElse) {
-  const std::vector<TextReplacement> r = {{"ivanova", "user-1"}, {"gymn12.local", "domain-2"},
-                                          {"srv.gymn12.local", "host-1"}};
+  const std::vector<TextReplacement> r = {
+      {"ivanova", "user-1"}, {"gymn12.local", "domain-2"}, {"srv.gymn12.local", "host-1"}};
   EXPECT_EQ(ReplaceValues(Utf8To1251("<User>IVANOVA</User><ivanova>C:&#0092;Users&#0092;Ivanova</ivanova>"),
                           FileShape::Xml, r),
             "<User>user-1</User><ivanova>C:&#0092;Users&#0092;user-1</ivanova>");
-  EXPECT_EQ(ReplaceValues("{\"ivanova\": \"\\u0069vanova at srv.gymn12.local, gymn12.local; ivanovas\"}",
-                          FileShape::Json, r),
-            "{\"ivanova\": \"user-1 at host-1, domain-2; ivanovas\"}");
+  EXPECT_EQ(
+      ReplaceValues("{\"ivanova\": \"\\u0069vanova at srv.gymn12.local, gymn12.local; ivanovas\"}", FileShape::Json, r),
+      "{\"ivanova\": \"user-1 at host-1, domain-2; ivanovas\"}");
   EXPECT_EQ(ReplaceValues("<td class=\"ivanova\" title=\"Ivanova\">ivanova&#39;s</td>", FileShape::Html, r),
             "<td class=\"user-1\" title=\"user-1\">user-1&#39;s</td>");
 }
@@ -248,8 +248,8 @@ TEST(AnonCopy, ReplacesEveryValueInTheThreeFilesTheSameWayAndAgainInALaterRun) {
   const std::string findings = run.Read("LMRTSWizard.findings.json");
   const AnonCopyResult made = MakeAnonymizedCopy(run.Dir());
   ASSERT_EQ(made.outcome, AnonCopyResult::Outcome::Made) << made.error;
-  ExpectNoneOf({kComputer, kUser, kDomain, kDbHost, "gymn12", kDbAddress, kProxy, kProxyUser, kAdapter,
-                kOtherAdapter, kProfile, "10.20.30."},
+  ExpectNoneOf({kComputer, kUser, kDomain, kDbHost, "gymn12", kDbAddress, kProxy, kProxyUser, kAdapter, kOtherAdapter,
+                kProfile, "10.20.30."},
                run);
   EXPECT_EQ(run.Read("LMRTSWizard.xml"), report);
   EXPECT_EQ(run.Read("LMRTSWizard.findings.json"), findings);
@@ -265,8 +265,8 @@ TEST(AnonCopy, ReplacesEveryValueInTheThreeFilesTheSameWayAndAgainInALaterRun) {
     }
   }
   EXPECT_EQ(PseudonymOf(map, kDbAddress).substr(0, 9), PseudonymOf(map, kAdapter).substr(0, 9));
-  for (const char* kept : {"3.1.0.27", "127.0.0.1", "0.0.0.0", "online.lumaro.example", "LMRServer.exe",
-                           "SQLEXPRESS", "ServerName=localhost", "13.12 2026"}) {
+  for (const char* kept : {"3.1.0.27", "127.0.0.1", "0.0.0.0", "online.lumaro.example", "LMRServer.exe", "SQLEXPRESS",
+                           "ServerName=localhost", "13.12 2026"}) {
     EXPECT_NE(xml.find(kept), std::string::npos) << kept;
   }
   EXPECT_NE(run.Read(kAnonFindingsName).find("LumaroSchool"), std::string::npos);

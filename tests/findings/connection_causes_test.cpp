@@ -63,12 +63,13 @@ struct CauseCase {
   const char* id;
   Verdict verdict;
   const char* reasonWord;
-  const char* remedyWord;        // in the English remedy
-  const char* remedyWordRu;      // in the Russian remedy
-  const char* unrelated;         // must not be in the English remedy
+  const char* remedyWord;    // in the English remedy
+  const char* remedyWordRu;  // in the Russian remedy
+  const char* unrelated;     // must not be in the English remedy
 };
 
 TEST(ConnectionCauses, EachCauseHasItsReasonAndItsOwnRemedy) {
+  // clang-format off
   const CauseCase cases[] = {
       {"login refused", [](RunFacts& r) {
          SlotFiveFails(r, Refused("SCHOOLSRV", {{"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'Lumaro'."}}));
@@ -93,70 +94,91 @@ TEST(ConnectionCauses, EachCauseHasItsReasonAndItsOwnRemedy) {
       {"TCP refused", [](RunFacts& r) {
          SlotFiveFails(r, Refused("SCHOOLSRV", Unreachable()));
          r.database.facts.reach = {Reach("SCHOOLSRV", ReachCause::TcpRefused)};
-       }, "db.connect.LumaroSchool", Verdict::Error, "TCP 1433 (default): refused", "TCP/IP", "TCP/IP", "login"},
-      {"TCP silent", [](RunFacts& r) {
+         // clang-format on
+       },
+       "db.connect.LumaroSchool", Verdict::Error, "TCP 1433 (default): refused", "TCP/IP", "TCP/IP", "login"},
+      {"TCP silent",
+       [](RunFacts& r) {
          SlotFiveFails(r, Refused("SCHOOLSRV", Unreachable()));
          r.database.facts.reach = {Reach("SCHOOLSRV", ReachCause::TcpSilent, 3000)};
-       }, "db.connect.LumaroSchool", Verdict::Error, "no answer within 3 s", "netsh advfirewall", "netsh firewall",
+       },
+       "db.connect.LumaroSchool", Verdict::Error, "no answer within 3 s", "netsh advfirewall", "netsh firewall",
        "sp_change_users_login"},
-      {"the reach finding", [](RunFacts& r) {
+      {"the reach finding",
+       [](RunFacts& r) {
          SlotFiveFails(r, Refused("SCHOOLSRV", Unreachable()));
          r.database.facts.reach = {Reach("SCHOOLSRV", ReachCause::TcpSilent, 3000)};
-       }, "db.reach.SCHOOLSRV", Verdict::Error, "not reachable: TCP 1433 (default): no answer within 3 s", "1433",
-       "1433", "login"},
-      {"name does not resolve", [](RunFacts& r) {
+       },
+       "db.reach.SCHOOLSRV", Verdict::Error, "not reachable: TCP 1433 (default): no answer within 3 s", "1433", "1433",
+       "login"},
+      {"name does not resolve",
+       [](RunFacts& r) {
          SlotFiveFails(r, Refused("SCHOOLSRV", Unreachable()));
          ReachFacts f = Reach("SCHOOLSRV", ReachCause::NotResolved);
          f.addresses.clear();
          r.database.facts.reach = {f};
-       }, "db.reach.SCHOOLSRV", Verdict::Error, "does not resolve", "hosts", "hosts", "firewall"},
-      {"browser silent", [](RunFacts& r) {
+       },
+       "db.reach.SCHOOLSRV", Verdict::Error, "does not resolve", "hosts", "hosts", "firewall"},
+      {"browser silent",
+       [](RunFacts& r) {
          ReachFacts f = Reach("SCHOOLSRV\\SQLEXPRESS", ReachCause::BrowserSilent, 2000);
          f.instance = "SQLEXPRESS";
          f.host = "SCHOOLSRV";
          f.port = 0;
          r.database.facts.reach = {f};
-       }, "db.reach.SCHOOLSRV_SQLEXPRESS", Verdict::Error, "UDP 1434: no answer", "SQL Server Browser",
+       },
+       "db.reach.SCHOOLSRV_SQLEXPRESS", Verdict::Error, "UDP 1434: no answer", "SQL Server Browser",
        "SQL Server Browser", "sp_change_users_login"},
-      {"accepted, no PRELOGIN answer", [](RunFacts& r) {
-         r.database.facts.reach = {Reach("SCHOOLSRV", ReachCause::PreloginSilent, 3000)};
-       }, "db.reach.SCHOOLSRV", Verdict::Error, "no answer to PRELOGIN within 3 s", "ERRORLOG", "ERRORLOG",
-       "firewall"},
-      {"not SQL Server", [](RunFacts& r) {
+      {"accepted, no PRELOGIN answer",
+       [](RunFacts& r) { r.database.facts.reach = {Reach("SCHOOLSRV", ReachCause::PreloginSilent, 3000)}; },
+       "db.reach.SCHOOLSRV", Verdict::Error, "no answer to PRELOGIN within 3 s", "ERRORLOG", "ERRORLOG", "firewall"},
+      {"not SQL Server",
+       [](RunFacts& r) {
          ReachFacts f = Reach("SCHOOLSRV", ReachCause::NotSqlServer);
          f.detail = "its answer is not a TDS PRELOGIN answer";
          r.database.facts.reach = {f};
-       }, "db.reach.SCHOOLSRV", Verdict::Error, "something that is not SQL Server answers", "port", "порт",
-       "login"},
-      {"reached", [](RunFacts& r) {
+       },
+       "db.reach.SCHOOLSRV", Verdict::Error, "something that is not SQL Server answers", "port", "порт", "login"},
+      {"reached",
+       [](RunFacts& r) {
          ReachFacts f = Reach("SCHOOLSRV", ReachCause::Reached);
          f.version = "8.0.2039";
          r.database.facts.reach = {f};
-       }, "db.reach.SCHOOLSRV", Verdict::Ok, "SQL Server 8.0.2039 (SQL Server 2000)", "", "", ""},
-      {"objects wait for the product database", [](RunFacts& r) {
+       },
+       "db.reach.SCHOOLSRV", Verdict::Ok, "SQL Server 8.0.2039 (SQL Server 2000)", "", "", ""},
+      {"objects wait for the product database",
+       [](RunFacts& r) {
          SlotFiveFails(r, Refused("SCHOOLSRV", Unreachable()));
          r.database.facts.reach = {Reach("SCHOOLSRV", ReachCause::TcpRefused)};
-       }, "db.objects.table", Verdict::NotChecked, "the product database did not answer: see db.connect.LumaroSchool",
+       },
+       "db.objects.table", Verdict::NotChecked, "the product database did not answer: see db.connect.LumaroSchool",
        "run the wizard again", "запустите мастер снова", "DBObjects_"},
-      {"the proxy settings wait for it too", [](RunFacts& r) {
+      {"the proxy settings wait for it too",
+       [](RunFacts& r) {
          SlotFiveFails(r, Refused("SCHOOLSRV", Unreachable()));
          r.network.state = StageState::Error;
          r.network.facts.proxy.reset();
-         r.network.facts.online = OnlineFacts{OnlineState::SettingsUnreadable, "", "The database server did not answer"};
-       }, "net.proxy", Verdict::NotChecked, "the product database did not answer: see db.connect.LumaroSchool",
+         r.network.facts.online =
+             OnlineFacts{OnlineState::SettingsUnreadable, "", "The database server did not answer"};
+       },
+       "net.proxy", Verdict::NotChecked, "the product database did not answer: see db.connect.LumaroSchool",
        "run the wizard again", "запустите мастер снова", "proxy"},
-      {"refused login: the product database did not open", [](RunFacts& r) {
+      {"refused login: the product database did not open",
+       [](RunFacts& r) {
          SlotFiveFails(r, Refused("SCHOOLSRV", {{"42000", 18456, "Login failed for user 'Lumaro'."}}));
          r.network.facts.online = OnlineFacts{OnlineState::SettingsUnreadable, "", "Login failed"};
-       }, "online.service", Verdict::NotChecked, "the product database did not open: see db.connect.LumaroSchool",
+       },
+       "online.service", Verdict::NotChecked, "the product database did not open: see db.connect.LumaroSchool",
        "run the wizard again", "запустите мастер снова", "proxy"},
-      {"the stage ended at SA's login", [](RunFacts& r) {
+      {"the stage ended at SA's login",
+       [](RunFacts& r) {
          r.database.facts = {};
          r.database.facts.master = Refused("localhost", {{"28000", 18456, "Login failed for user 'SA'."}});
          r.network.facts.proxy.reset();
          r.network.facts.online.reset();
          r.network.facts.onlineSkippedBecause = "the database stage left no connection to the product database";
-       }, "online.service", Verdict::NotChecked, "as the login to master as SA failed: see db.master",
+       },
+       "online.service", Verdict::NotChecked, "as the login to master as SA failed: see db.master",
        "run the wizard again", "запустите мастер снова", "proxy"},
   };
   for (const CauseCase& c : cases) {
@@ -167,7 +189,8 @@ TEST(ConnectionCauses, EachCauseHasItsReasonAndItsOwnRemedy) {
     const Finding* f = Find(findings, c.id);
     ASSERT_NE(f, nullptr) << c.id;
     EXPECT_EQ(VerdictName(f->verdict), std::string(VerdictName(c.verdict)));
-    EXPECT_NE((f->observed + " | " + f->reason).find(c.reasonWord), std::string::npos) << f->observed << " | " << f->reason;
+    EXPECT_NE((f->observed + " | " + f->reason).find(c.reasonWord), std::string::npos)
+        << f->observed << " | " << f->reason;
     EXPECT_NE(f->remedy.en.find(c.remedyWord), std::string::npos) << f->remedy.en;
     EXPECT_NE(f->remedy.ru.find(c.remedyWordRu), std::string::npos) << f->remedy.ru;
     if (*c.unrelated) EXPECT_EQ(f->remedy.en.find(c.unrelated), std::string::npos) << f->remedy.en;
@@ -216,7 +239,8 @@ TEST(ConnectionCauses, RemediesNameTheToolsOfTheEnginesGeneration) {
   const std::vector<Finding> findings = EvaluateFindings(r);
   const Finding* l = Find(findings, "db.reach._local_");
   ASSERT_NE(l, nullptr);
-  EXPECT_NE(l->remedy.en.find("netsh firewall add portopening protocol=TCP port=1433"), std::string::npos) << l->remedy.en;
+  EXPECT_NE(l->remedy.en.find("netsh firewall add portopening protocol=TCP port=1433"), std::string::npos)
+      << l->remedy.en;
   EXPECT_EQ(l->remedy.en.find("advfirewall"), std::string::npos) << l->remedy.en;
   const Finding* n = Find(findings, "db.reach.NEWSRV");
   ASSERT_NE(n, nullptr);

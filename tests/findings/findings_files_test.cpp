@@ -117,9 +117,9 @@ TEST(FindingsFiles, TheNextRunComparesWithTheLastRunsFindings) {
 
 TEST(FindingsFiles, ADamagedOrForeignLastFileMeansNoPreviousRun) {
   const std::string whole = FindingsJson(SummarizeRun(HealthyRun(), EvaluateFindings(HealthyRun()), "t", std::nullopt));
-  for (const std::string& bad : {whole.substr(0, whole.size() / 2), std::string("{\"format\": \"other/1\"}"),
-                                 std::string("\xFF\xFE garbage \x00", 14),
-                                 whole + std::string(kPreviousFindingsMaxBytes, ' ')}) {
+  for (const std::string& bad :
+       {whole.substr(0, whole.size() / 2), std::string("{\"format\": \"other/1\"}"),
+        std::string("\xFF\xFE garbage \x00", 14), whole + std::string(kPreviousFindingsMaxBytes, ' ')}) {
     ScratchFolder folder("findings");
     WriteAll(folder.Path("LMRTSWizard.findings.json"), bad);
     FindingsFiles files(folder.Path("LMRTSWizard.xml"));

@@ -31,8 +31,7 @@ FirewallProfileFacts& Profile(RunFacts& r) { return r.database.facts.firewall->o
 
 const HealthCase kCases[] = {
     // engine.network
-    {"engine.network", Verdict::Ok, "MSSQLSERVER: TCP/IP on, port 1433; protocols: tcp, np", nullptr,
-     [](RunFacts&) {}},
+    {"engine.network", Verdict::Ok, "MSSQLSERVER: TCP/IP on, port 1433; protocols: tcp, np", nullptr, [](RunFacts&) {}},
     {"engine.network", Verdict::Warning, "other computers cannot connect", "Server Network Utility",
      [](RunFacts& r) {
        r.database.facts.engineNetwork->protocols = {"np"};
@@ -65,8 +64,7 @@ const HealthCase kCases[] = {
     {"engine.firewall", Verdict::Ok, "off", nullptr,
      [](RunFacts& r) { r.database.facts.firewall->onProfiles.clear(); }},
     {"engine.firewall", Verdict::Warning, "neither the engine's port 1433 nor its program",
-     "netsh firewall add portopening protocol=TCP port=1433",
-     [](RunFacts& r) { Profile(r).portOpen = false; }},
+     "netsh firewall add portopening protocol=TCP port=1433", [](RunFacts& r) { Profile(r).portOpen = false; }},
     {"engine.firewall", Verdict::Warning, "on (StandardProfile); port 1500 closed",
      "netsh advfirewall firewall add rule name=\"SQL Server\" dir=in action=allow protocol=TCP localport=1500",
      [](RunFacts& r) {
@@ -87,7 +85,9 @@ const HealthCase kCases[] = {
     {"engine.version", Verdict::Ok, "10.50.1600.1 RTM, Express Edition", nullptr,
      [](RunFacts& r) { Version(r, "10.50.1600.1", "RTM", "Express Edition"); }},
     {"engine.version", Verdict::NotChecked, "did not say its version: Timeout expired", nullptr,
-     [](RunFacts& r) { r.database.facts.version = QueryAnswer<ServerVersionFacts>{std::nullopt, "Timeout expired"}; }},
+     [](RunFacts& r) {
+       r.database.facts.version = QueryAnswer<ServerVersionFacts>{std::nullopt, "Timeout expired"};
+     }},
     {"engine.version", Verdict::NotChecked, "the login to master as SA failed", nullptr,
      [](RunFacts& r) {
        r.database.facts.master = CheckOutcome{false, "Login failed for user 'SA'."};
@@ -107,7 +107,9 @@ const HealthCase kCases[] = {
     {"db.state.LumaroSchool", Verdict::Error, "RECOVERING", "Wait for the database's recovery to end",
      [](RunFacts& r) { School(r).status->value->status = "RECOVERING"; }},
     {"db.state.LumaroSchool", Verdict::NotChecked, "the state query failed: Invalid object name", nullptr,
-     [](RunFacts& r) { School(r).status = QueryAnswer<DatabaseStatusFacts>{std::nullopt, "Invalid object name"}; }},
+     [](RunFacts& r) {
+       School(r).status = QueryAnswer<DatabaseStatusFacts>{std::nullopt, "Invalid object name"};
+     }},
     {"db.state.LumaroSchool", Verdict::NotChecked, "the database does not exist", nullptr,
      [](RunFacts& r) {
        r.database.facts.slots[1].exists = false;
@@ -139,7 +141,8 @@ const HealthCase kCases[] = {
     // db.backup.<name>
     {"db.backup.LumaroSchool", Verdict::Ok, "full: 2026-12-12 03:00 (20 hours ago); log: never", nullptr,
      [](RunFacts&) {}},
-    {"db.backup.LumaroSchool", Verdict::Error, "msdb records no full backup", "osql -E -Q \"BACKUP DATABASE [LumaroSchool]",
+    {"db.backup.LumaroSchool", Verdict::Error, "msdb records no full backup",
+     "osql -E -Q \"BACKUP DATABASE [LumaroSchool]",
      [](RunFacts& r) { School(r).backups->value->fullAgeHours.reset(); }},
     {"db.backup.LumaroSchool", Verdict::Error, "(31 days ago)", "Enterprise Manager",
      [](RunFacts& r) { School(r).backups->value->fullAgeHours = 31 * 24; }},
@@ -154,7 +157,9 @@ const HealthCase kCases[] = {
      }},
     {"db.backup.LumaroSchool", Verdict::NotChecked, "backup history could not be read: SELECT permission denied",
      nullptr,
-     [](RunFacts& r) { School(r).backups = QueryAnswer<BackupFacts>{std::nullopt, "SELECT permission denied"}; }},
+     [](RunFacts& r) {
+       School(r).backups = QueryAnswer<BackupFacts>{std::nullopt, "SELECT permission denied"};
+     }},
     // db.log.<name>
     {"db.log.LumaroSchool", Verdict::Ok, "SIMPLE recovery; log 15 MiB, data 500 MiB", nullptr, [](RunFacts&) {}},
     {"db.log.LumaroSchool", Verdict::Warning, "FULL recovery; log 3 GiB, data 500 MiB", "BACKUP LOG [LumaroSchool]",

@@ -20,16 +20,16 @@ TEST(ValidUtf8, KeepsValidTextAndReplacesEachBrokenSequenceOnce) {
   } cases[] = {
       {"plain ASCII", "plain ASCII"},
       {"Школа № 5 — €, 😀", "Школа № 5 — €, 😀"},
-      {"a\x80z", "a" + kFffd + "z"},                                  // a stray continuation byte
-      {"\xCF\xF0\xE8", kFffd + kFffd + kFffd},                        // windows-1251 "При"
-      {"cut \xD0", "cut " + kFffd},                                   // cut at the end
-      {"\xE2\x82x", kFffd + "x"},                                     // cut inside
-      {"\xC0\xAF", kFffd + kFffd},                                    // overlong "/"
-      {"\xE0\x80\xAF", kFffd + kFffd + kFffd},                        // overlong, three bytes
-      {"\xED\xA0\x80", kFffd + kFffd + kFffd},                        // a surrogate half
-      {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},            // past U+10FFFF
-      {"\xF0\x9F\x98", kFffd},                                        // emoji cut short
-      {std::string("nul\0byte", 8), std::string("nul\0byte", 8)},    // valid, if unwelcome
+      {"a\x80z", "a" + kFffd + "z"},                               // a stray continuation byte
+      {"\xCF\xF0\xE8", kFffd + kFffd + kFffd},                     // windows-1251 "При"
+      {"cut \xD0", "cut " + kFffd},                                // cut at the end
+      {"\xE2\x82x", kFffd + "x"},                                  // cut inside
+      {"\xC0\xAF", kFffd + kFffd},                                 // overlong "/"
+      {"\xE0\x80\xAF", kFffd + kFffd + kFffd},                     // overlong, three bytes
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},                     // a surrogate half
+      {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},         // past U+10FFFF
+      {"\xF0\x9F\x98", kFffd},                                     // emoji cut short
+      {std::string("nul\0byte", 8), std::string("nul\0byte", 8)},  // valid, if unwelcome
   };
   for (const auto& c : cases) EXPECT_EQ(ValidUtf8(c.in), c.out) << c.in;
 }
@@ -60,8 +60,8 @@ TEST(ParseJson, DecodesEscapes) {
       {R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
       {R"("\u0041\u00e9\u20AC")", "Aé€"},
       {R"("\ud83d\ude00")", "😀"},
-      {R"("\ud800x")", kFffd + "x"},     // a lone high half
-      {R"("\udc00")", kFffd},            // a lone low half
+      {R"("\ud800x")", kFffd + "x"},  // a lone high half
+      {R"("\udc00")", kFffd},         // a lone low half
       {R"("\ud800\u0041")", kFffd + "A"},
       {R"("\u0000")", std::string(1, '\0')},
       {"\"raw \xD0\xAF and \xFF\"", "raw Я and " + kFffd},
@@ -76,14 +76,32 @@ TEST(ParseJson, DecodesEscapes) {
 TEST(ParseJson, RefusesWhatIsNotExactlyOneValue) {
   const std::string deep = std::string(kJsonMaxDepth + 1, '[') + std::string(kJsonMaxDepth + 1, ']');
   const std::string hostile = std::string(200000, '[');
-  for (const std::string& bad : {std::string(""), std::string("   "), std::string("{"), std::string("[1,]"),
-                                 std::string("{\"a\":1,}"), std::string("{a:1}"), std::string("{\"a\" 1}"),
-                                 std::string("[1] [2]"), std::string("\"open"), std::string("\"tab\there\""),
-                                 std::string("\"\\x\""), std::string("\"\\u12\""), std::string("\"\\u12G4\""),
-                                 std::string("01"), std::string("-"), std::string("1."), std::string(".5"),
-                                 std::string("1e"), std::string("+1"), std::string("tru"), std::string("nul"),
-                                 std::string("NaN"), std::string("[\"a\" \"b\"]"), std::string("\xEF\xBB\xBF{}"),
-                                 deep, hostile}) {
+  for (const std::string& bad : {std::string(""),
+                                 std::string("   "),
+                                 std::string("{"),
+                                 std::string("[1,]"),
+                                 std::string("{\"a\":1,}"),
+                                 std::string("{a:1}"),
+                                 std::string("{\"a\" 1}"),
+                                 std::string("[1] [2]"),
+                                 std::string("\"open"),
+                                 std::string("\"tab\there\""),
+                                 std::string("\"\\x\""),
+                                 std::string("\"\\u12\""),
+                                 std::string("\"\\u12G4\""),
+                                 std::string("01"),
+                                 std::string("-"),
+                                 std::string("1."),
+                                 std::string(".5"),
+                                 std::string("1e"),
+                                 std::string("+1"),
+                                 std::string("tru"),
+                                 std::string("nul"),
+                                 std::string("NaN"),
+                                 std::string("[\"a\" \"b\"]"),
+                                 std::string("\xEF\xBB\xBF{}"),
+                                 deep,
+                                 hostile}) {
     EXPECT_FALSE(ParseJson(bad)) << bad.substr(0, 40);
   }
   const std::string deepest = std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']');
@@ -105,8 +123,8 @@ TEST(FindingsJson, ReadsBackAsTheShapeProgramsExpect) {
   ASSERT_TRUE(root);
   std::vector<std::string> keys;
   for (const auto& m : root->members) keys.push_back(m.first);
-  EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "written", "complete", "stages", "machine",
-                                            "findings", "previous", "gone", "counts"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "written", "complete", "stages", "machine", "findings",
+                                            "previous", "gone", "counts"}));
   EXPECT_EQ(root->StringMember("format"), "lmrtswizard-findings/1");
   EXPECT_EQ(root->StringMember("version"), run.version);
   EXPECT_FALSE(run.version.empty());

@@ -37,6 +37,7 @@ void ExpectTextsComplete(const Finding& f) {
 
 TEST(Rules, AHealthyRunListsEveryCheckInStageOrderAndPassesThem) {
   const std::vector<Finding> findings = EvaluateFindings(HealthyRun());
+  // clang-format off
   const std::vector<std::string> expected = {
       "system.windows", "system.drive.C", "system.drive.D",
       "engine.installed", "engine.running", "engine.autostart", "engine.login_mode",
@@ -52,6 +53,7 @@ TEST(Rules, AHealthyRunListsEveryCheckInStageOrderAndPassesThem) {
       "db.backup.LumaroTav", "db.backup.LumaroSchool", "db.backup.LumaroSearch",
       "db.log.LumaroTav", "db.log.LumaroSchool", "db.log.LumaroSearch",
       "net.admin", "net.network", "net.internet", "net.ports", "net.proxy", "online.service"};
+  // clang-format on
   EXPECT_EQ(Ids(findings), expected);
   for (const Finding& f : findings) {
     EXPECT_TRUE(f.verdict == Verdict::Ok || f.verdict == Verdict::Info) << f.id << ": " << f.reason;
@@ -73,6 +75,7 @@ void EngineNotInstalled(RunFacts& r) {
   r.engine.facts.installed = false;
 }
 
+// clang-format off
 const RuleCase kRuleCases[] = {
     // system
     {"system.windows", Verdict::Info, "Windows 10 Pro 22H2, build 19045, 64-bit", &Nothing},
@@ -134,6 +137,7 @@ const RuleCase kRuleCases[] = {
        r.installation.state = StageState::Error;
        r.installation.error = "Access is denied.";
        r.installation.facts = {};
+       // clang-format on
      }},
     {"install.client_folder", Verdict::Ok, "C:\\Lumaro\\Client", &Nothing},
     {"install.client_folder", Verdict::Error, "does not exist",
@@ -147,7 +151,9 @@ const RuleCase kRuleCases[] = {
      }},
     {"install.content.tav", Verdict::Ok, "D:\\Content", &Nothing},
     {"install.content.tav", Verdict::Error, "names no folder",
-     [](RunFacts& r) { r.installation.facts.tavContent = ContentFacts{"", false, std::nullopt}; }},
+     [](RunFacts& r) {
+       r.installation.facts.tavContent = ContentFacts{"", false, std::nullopt};
+     }},
     {"install.content.tav", Verdict::Error, "does not exist",
      [](RunFacts& r) { r.installation.facts.tavContent->exists = false; }},
     {"install.content.tav", Verdict::Warning, "less than 2 GiB",
@@ -173,7 +179,9 @@ const RuleCase kRuleCases[] = {
     // databases
     {"db.master", Verdict::Ok, "connected", &Nothing},
     {"db.master", Verdict::Error, "Login failed for user 'sa'",
-     [](RunFacts& r) { r.database.facts = {CheckOutcome{false, "Login failed for user 'sa'."}, {}, {}}; }},
+     [](RunFacts& r) {
+       r.database.facts = {CheckOutcome{false, "Login failed for user 'sa'."}, {}, {}};
+     }},
     {"db.master", Verdict::NotChecked, "the SQL Server engine is not running",
      [](RunFacts& r) {
        r.engine.facts.running = false;
@@ -194,10 +202,14 @@ const RuleCase kRuleCases[] = {
     {"db.exists.LumaroTav", Verdict::Error, "no database of this name",
      [](RunFacts& r) { r.database.facts.slots[0].exists = false; }},
     {"db.exists.LumaroTav", Verdict::NotChecked, "login to master as SA failed",
-     [](RunFacts& r) { r.database.facts = {CheckOutcome{false, "Login failed"}, {}, {}}; }},
+     [](RunFacts& r) {
+       r.database.facts = {CheckOutcome{false, "Login failed"}, {}, {}};
+     }},
     {"db.connect.LumaroTav", Verdict::Ok, "connected", &Nothing},
     {"db.connect.LumaroTav", Verdict::Error, "Cannot open database",
-     [](RunFacts& r) { r.database.facts.slots[0].connect = CheckOutcome{false, "Cannot open database \"LumaroTav\""}; }},
+     [](RunFacts& r) {
+       r.database.facts.slots[0].connect = CheckOutcome{false, "Cannot open database \"LumaroTav\""};
+     }},
     {"db.connect.LumaroTav", Verdict::NotChecked, "the database does not exist",
      [](RunFacts& r) {
        r.database.facts.slots[0].exists = false;
@@ -241,7 +253,9 @@ const RuleCase kRuleCases[] = {
     {"db.objects.func", Verdict::NotChecked, "no connection",
      [](RunFacts& r) { r.database.facts.objects[0].state = ObjectListState::NoConnection; }},
     {"db.objects.func", Verdict::NotChecked, "login to master as SA failed",
-     [](RunFacts& r) { r.database.facts = {CheckOutcome{false, "Login failed"}, {}, {}}; }},
+     [](RunFacts& r) {
+       r.database.facts = {CheckOutcome{false, "Login failed"}, {}, {}};
+     }},
     {"db.objects.proc", Verdict::Warning, "2 procedures of the database are not in DBObjects_Proc.txt",
      [](RunFacts& r) {
        r.database.facts.objects[1].missingCount = 2;
@@ -275,9 +289,13 @@ const RuleCase kRuleCases[] = {
                                             "407 Proxy Authentication Required"};
      }},
     {"online.service", Verdict::NotChecked, "no service address in the product database",
-     [](RunFacts& r) { r.network.facts.online = OnlineFacts{OnlineState::NoAddress, "", ""}; }},
+     [](RunFacts& r) {
+       r.network.facts.online = OnlineFacts{OnlineState::NoAddress, "", ""};
+     }},
     {"online.service", Verdict::NotChecked, "could not be read from the product database: Timeout expired",
-     [](RunFacts& r) { r.network.facts.online = OnlineFacts{OnlineState::SettingsUnreadable, "", "Timeout expired"}; }},
+     [](RunFacts& r) {
+       r.network.facts.online = OnlineFacts{OnlineState::SettingsUnreadable, "", "Timeout expired"};
+     }},
     {"online.service", Verdict::NotChecked, "the product database was not reached",
      [](RunFacts& r) {
        r.network.facts.proxy.reset();
@@ -320,6 +338,7 @@ TEST(Rules, ObjectNamesShownStopAtTheBound) {
 // saying which stage did not run.
 TEST(Rules, NothingRunEveryCheckNamesItsStage) {
   const std::vector<Finding> findings = EvaluateFindings(RunFacts{});
+  // clang-format off
   const std::vector<std::string> expected = {
       "system.windows", "system.drives", "engine.installed", "engine.running", "engine.autostart",
       "engine.login_mode", "install.server_folder", "install.client_folder", "install.config",
@@ -327,7 +346,9 @@ TEST(Rules, NothingRunEveryCheckNamesItsStage) {
       "db.connect", "db.owner", "db.objects.func", "db.objects.proc", "db.objects.table", "engine.network",
       "engine.firewall", "engine.version", "db.state", "db.size", "db.backup", "db.log", "net.admin",
       "net.network", "net.internet", "net.ports", "net.proxy", "online.service"};
+  // clang-format on
   EXPECT_EQ(Ids(findings), expected);
+  // clang-format off
   const std::pair<const char*, const char*> stageOf[] = {
       {"engine.network", "database"}, {"engine.firewall", "database"}, {"engine.version", "database"},
       {"db.state", "installation"}, {"db.size", "installation"}, {"db.backup", "installation"},
@@ -335,6 +356,7 @@ TEST(Rules, NothingRunEveryCheckNamesItsStage) {
       {"system.", "system"},      {"engine.", "engine"},   {"install.", "installation"}, {"db.exists", "installation"},
       {"db.connect", "installation"}, {"db.owner", "installation"}, {"db.", "database"},
       {"net.", "network"},        {"online.", "network"}};
+  // clang-format on
   for (const Finding& f : findings) {
     EXPECT_EQ(f.verdict, Verdict::NotChecked) << f.id;
     std::string stage;

@@ -25,10 +25,9 @@ TEST(ExitFromFindings, TheCodeFollowsTheWorstFindingOfARunThatWentThrough) {
   };
   const Case cases[] = {
       {"everything in order", [](RunFacts&) {}, kExitClean},
-      {"the service does not start with Windows", [](RunFacts& r) { r.engine.facts.autoStart = false; },
-       kExitWarnings},
-      {"an unreachable online service",
-       [](RunFacts& r) { r.network.facts.online->state = OnlineState::Unreachable; }, kExitErrors},
+      {"the service does not start with Windows", [](RunFacts& r) { r.engine.facts.autoStart = false; }, kExitWarnings},
+      {"an unreachable online service", [](RunFacts& r) { r.network.facts.online->state = OnlineState::Unreachable; },
+       kExitErrors},
       {"an error beside a warning",
        [](RunFacts& r) {
          r.engine.facts.autoStart = false;

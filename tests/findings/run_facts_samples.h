@@ -18,8 +18,8 @@ inline RunFacts HealthyRun() {
   s.drives = std::vector<DriveFacts>{{"C:\\", 100000, 50000, true}, {"D:\\", 200000, 150000, true}};
 
   r.engine.state = StageState::Done;
-  r.engine.facts = {true, true, std::string("Running"), true, std::string("Mixed"), true,
-                    std::string("Cyrillic_General_CI_AS")};
+  r.engine.facts = {
+      true, true, std::string("Running"), true, std::string("Mixed"), true, std::string("Cyrillic_General_CI_AS")};
 
   r.installation.state = StageState::Done;
   InstallFacts& i = r.installation.facts;

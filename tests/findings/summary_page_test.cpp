@@ -68,8 +68,9 @@ TEST(SummaryPage, HealthFiguresWithTheirLimitsOneRowPerDatabase) {
   const std::string figures = page.substr(table, page.find("</table>", table) - table);
   EXPECT_NE(page.find("8.00.2039 SP4, Desktop Engine"), std::string::npos);
   EXPECT_EQ(Occurrences(figures, "<tr><td class=\"value\">"), 3u);
-  EXPECT_NE(figures.find("<td class=\"v-warning\"><span class=\"symbol\">!</span> 1.7 GiB of 2 GiB (85 %); log 40 MiB</td>"),
-            std::string::npos)
+  EXPECT_NE(
+      figures.find("<td class=\"v-warning\"><span class=\"symbol\">!</span> 1.7 GiB of 2 GiB (85 %); log 40 MiB</td>"),
+      std::string::npos)
       << figures;
   EXPECT_NE(figures.find("<td class=\"v-error\"><span class=\"symbol\">×</span> SUSPECT</td>"), std::string::npos);
   EXPECT_NE(figures.find("500 MiB of 2 GiB (24 %)"), std::string::npos);
@@ -88,8 +89,8 @@ TEST(SummaryPage, StandsAloneAndPrints) {
     EXPECT_EQ(lower.find(outside), std::string::npos) << outside;
   }
   // Every verdict has its word and its symbol, so black and white still tells them apart.
-  for (const char* label : {"Ошибка", "Error", "Предупреждение", "Warning", "Не проверено", "Not checked",
-                            "Сведения", "Info", "В порядке", "OK"}) {
+  for (const char* label : {"Ошибка", "Error", "Предупреждение", "Warning", "Не проверено", "Not checked", "Сведения",
+                            "Info", "В порядке", "OK"}) {
     EXPECT_NE(page.find(label), std::string::npos) << label;
   }
   EXPECT_NE(page.find("Проверка завершена"), std::string::npos);

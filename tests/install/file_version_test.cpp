@@ -52,14 +52,14 @@ TEST(ChooseFileVersion, TextOfTheFirstTranslationOrTheFixedSentence) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<std::string> asked;
-    const std::string text = ChooseFileVersion(
-        r.translation ? std::optional<std::string_view>(*r.translation) : std::nullopt,
-        [&](const std::string& subBlock) -> std::optional<std::string> {
-          asked.push_back(subBlock);
-          const auto it = texts.find(subBlock);
-          if (it == texts.end()) return std::nullopt;
-          return it->second;
-        });
+    const std::string text =
+        ChooseFileVersion(r.translation ? std::optional<std::string_view>(*r.translation) : std::nullopt,
+                          [&](const std::string& subBlock) -> std::optional<std::string> {
+                            asked.push_back(subBlock);
+                            const auto it = texts.find(subBlock);
+                            if (it == texts.end()) return std::nullopt;
+                            return it->second;
+                          });
     EXPECT_EQ(text, r.expected);
     EXPECT_EQ(asked.size(), 1u);
   }

@@ -108,7 +108,8 @@ TEST_F(InstallFiles, MalformedVersionResourceNeverBreaksTheReading) {
     SCOPED_TRACE(d.name);
     std::string bytes = pe;
     bytes.replace(d.at, d.bytes.size(), d.bytes);
-    const fs::path file = dir_ / (std::string("damaged") + std::to_string(d.at) + std::to_string(d.bytes[0] & 0xFF) + ".dll");
+    const fs::path file =
+        dir_ / (std::string("damaged") + std::to_string(d.at) + std::to_string(d.bytes[0] & 0xFF) + ".dll");
     test::WriteAll(PathOf(file), bytes);
     const std::string version = FileVersionText(PathOf(file));
     EXPECT_EQ(sound.count(version), 1u) << version;

@@ -116,8 +116,11 @@ TEST_F(MachineSources, StageWritesTheSectionFromRealFiles) {
     fs::copy_file(fs::path("pe") / "versioned_ru.dll", server / "DbEngine.exe");
     fs::copy_file(fs::path("pe") / "versioned_en.dll", client / "Lumaro.ocx");
     test::WriteAll(PathOf(client / "readme.txt"), "Version 7.7.7.7\r\n");
-    const std::vector<std::string> ini = {"[Server]", "LocateFiles=" + Path1251(root),
-                                          "LocateFiles2=" + Path1251(root / "missing"), "[Tav]", "DBName=Tav",
+    const std::vector<std::string> ini = {"[Server]",
+                                          "LocateFiles=" + Path1251(root),
+                                          "LocateFiles2=" + Path1251(root / "missing"),
+                                          "[Tav]",
+                                          "DBName=Tav",
                                           "ServerName=SRV"};
     test::WriteAll(PathOf(server / "DbEngine.ini"), test::Crlf(ini));
 

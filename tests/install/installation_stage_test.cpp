@@ -118,14 +118,17 @@ void MakeFolder(const std::string& folder, const std::vector<std::string>& files
   for (const std::string& f : files) test::WriteAll(folder + "/" + f, "contents of " + f);
 }
 
+// clang-format off
 const std::vector<std::string> kFullIni = {
     "[Server]",           "LocateFiles=D:\\Tavel\\Content", "LocateFiles2=E:\\School",
     "[Database1]",        "SQLAlias=LumaroTav",             "ServerName=SRV1",
     "[database4]",        "sqlalias=LumaroSearch",          "SERVERNAME=SRV4",
     "[Database5]",        "SQLAlias=LumaroSchool",          "ServerName=SRV5",
     "[Tav]",              "DBName=TavFallback",             "ServerName=TAVSRV"};
+// clang-format on
 
 // First choices missing or failing: the fallbacks and the sentinels.
+// clang-format off
 const std::vector<std::string> kFallbackIni = {
     "[Server]",    "LocateFiles=",         "[Database1]", "SQLAlias=LumaroTav",  // no ServerName
     "[Tav]",       "DBName=TavDb",         "ServerName=TAVSRV",
@@ -138,6 +141,7 @@ const std::vector<std::string> kSentinelIni = {
     "[Tav]",       "DBName=",        "ServerName=",
     "[Database4]", "SQLAlias=Error", "ServerName=SRV4",  // "Error" is no sentinel of slot 4
     "[Database5]", "SQLAlias=x",     "ServerName=Error", "[School]", "ServerName=SCH"};
+// clang-format on
 
 // A literal's bytes, zero bytes included.
 template <std::size_t N>
@@ -152,8 +156,8 @@ struct Slots {
 TEST(RunInstallationStage, SectionAndValuesByInstallation) {
   struct Case {
     const char* what;
-    bool server;                  // make the server folder
-    const char* serverSuffix;     // how the folder is typed
+    bool server;               // make the server folder
+    const char* serverSuffix;  // how the folder is typed
     std::optional<std::vector<std::string>> ini;
     bool client;
     std::function<void(TMemoryRegistry&)> media;
@@ -164,6 +168,7 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
     std::string media_;  // "axTavMedia" text
   };
   const auto registered = [](TMemoryRegistry& r) { r.SetString(kMediaControlKey, "", kMediaFile); };
+  // clang-format off
   const Case cases[] = {
       {"both folders, full configuration", true, "", kFullIni, true, registered, 5368709120ull,
        "D:\\Tavel\\Content", "E:\\School", "5120MB",
@@ -196,6 +201,7 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
        std::nullopt, "", "", "", {}, false, "Not Install"},
       {"neither folder", false, "", std::nullopt, false, registered, 0, "", "", "", {}, false, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Fresh();
     const auto sources = std::make_shared<FakeSources>();
@@ -216,9 +222,9 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
 
     std::string server = "<Server>";
     if (c.server) {
-      server += Files("ServerFiles", kServer, sources->VersionsIn(kServer)) +
-                Value("TavContentPath", c.tavPath) + Value("SchoolContentPath", c.schoolPath) +
-                Value("SCPDiskFreeSpace", c.freeText) + "<INI>" + (c.ini ? IniLines(*c.ini) : "") + "</INI>";
+      server += Files("ServerFiles", kServer, sources->VersionsIn(kServer)) + Value("TavContentPath", c.tavPath) +
+                Value("SchoolContentPath", c.schoolPath) + Value("SCPDiskFreeSpace", c.freeText) + "<INI>" +
+                (c.ini ? IniLines(*c.ini) : "") + "</INI>";
     } else {
       server += Value("Information", "Server path not found");
     }
@@ -251,12 +257,12 @@ TEST(RunInstallationStage, SectionAndValuesByInstallation) {
     EXPECT_EQ(r.facts.dbName5, c.found ? c.slots.name5 : "") << c.what;
     EXPECT_EQ(r.facts.tavContent.has_value(), c.found) << c.what;
     if (c.found) EXPECT_EQ(r.facts.schoolContent->path, c.schoolPath) << c.what;
-    const std::string media = !r.facts.mediaControl                                    ? ""
-                              : *r.facts.mediaControl == MediaControlState::Registered ? "Install"
+    const std::string media = !r.facts.mediaControl                                     ? ""
+                              : *r.facts.mediaControl == MediaControlState::Registered  ? "Install"
                               : *r.facts.mediaControl == MediaControlState::FileMissing ? "Not Install (file missing)"
                                                                                         : "Not Install";
-    EXPECT_EQ(media, std::string(c.what).find("missing file") != std::string::npos ? c.media_ + " (file missing)"
-                                                                                    : c.media_)
+    EXPECT_EQ(media,
+              std::string(c.what).find("missing file") != std::string::npos ? c.media_ + " (file missing)" : c.media_)
         << c.what;
     // The free space asked is the school content folder's, once, and only with a server folder.
     EXPECT_EQ(sources->freeAsked, c.server ? std::vector<std::string>{c.schoolPath} : std::vector<std::string>{})
@@ -307,6 +313,7 @@ TEST(RunInstallationStage, RaisingSourceLeavesTheSectionClosed) {
     std::string error;
     std::function<std::string(const FakeSources&)> written;  // the section's content
   };
+  // clang-format off
   const Case cases[] = {
       {"server file version", std::string(kServer) + "\\DbEngine.exe", nullptr,
        "version lookup failed for install_stage_fixture/server\\DbEngine.exe",
@@ -328,6 +335,7 @@ TEST(RunInstallationStage, RaisingSourceLeavesTheSectionClosed) {
                 Files("ClientFiles", kClient, s.VersionsIn(kClient)) + "</Client>";
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Fresh();
     MakeFolder(kServer, {"DbEngine.exe"});
@@ -365,6 +373,7 @@ TEST(RunInstallationStage, ConfigurationFileOfAnyBytes) {
     std::vector<std::string> lines;  // the "Line" texts before escaping
     Slots slots;
   };
+  // clang-format off
   const Case cases[] = {
       {"binary bytes", Bytes("\x01\xFF\xFE<&>\x98\x1F\r\x80\n\n\r[\xC0]=\x7F"),
        {Bytes("\x01\xFF\xFE<&>\x98\x1F"), "\x80", "", "", "[\xC0]=\x7F"},
@@ -379,6 +388,7 @@ TEST(RunInstallationStage, ConfigurationFileOfAnyBytes) {
        {"error", "error", "error", "error", "one", "S5"}},
       {"100 MB in lines over 64 KiB", huge, hugeLines, {"Big", "SRV1", "error", "error", "School", "SRV5"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Fresh();
     MakeFolder(kServer, {});
@@ -394,9 +404,10 @@ TEST(RunInstallationStage, ConfigurationFileOfAnyBytes) {
                            Value("File0", "DbEngine.ini Version: FV not stored.") + "</ServerFiles>" +
                            Value("TavContentPath", "") + Value("SchoolContentPath", "") +
                            Value("SCPDiskFreeSpace", "0MB") + "<INI>";
-    for (std::size_t n = 0; n < c.lines.size(); ++n) expected += XMLElement(c.lines[n], "Line" + std::to_string(n), true);
-    expected += "</INI></Server><Client>" + Value("Information", "Client path not found") + "</Client></LumaroOptions>" +
-                kTail;
+    for (std::size_t n = 0; n < c.lines.size(); ++n)
+      expected += XMLElement(c.lines[n], "Line" + std::to_string(n), true);
+    expected +=
+        "</INI></Server><Client>" + Value("Information", "Client path not found") + "</Client></LumaroOptions>" + kTail;
     EXPECT_EQ(r.error, "") << c.what;
     EXPECT_TRUE(r.report == expected) << c.what << ": the report differs";
     EXPECT_TRUE(result.ServerConfigFound) << c.what;
@@ -479,10 +490,12 @@ TEST(RunInstallationStage, FolderThatNeverAnswersEndsAtTheFolderBound) {
 }
 
 TEST(FreeSpaceText, WholeMebibytesTiesToEven) {
+  // clang-format off
   const std::pair<std::uint64_t, const char*> cases[] = {
       {0, "0MB"},          {524288, "0MB"},       {524289, "1MB"},      {1572864, "2MB"},
       {2621440, "2MB"},    {3670016, "4MB"},      {5368709120ull, "5120MB"},
       {1048575, "1MB"},    {(1ull << 50), "1073741824MB"}};
+  // clang-format on
   for (const auto& [bytes, text] : cases) EXPECT_EQ(FreeSpaceText(bytes), text) << bytes;
 }
 

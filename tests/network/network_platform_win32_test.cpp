@@ -66,8 +66,8 @@ TEST(NetworkPlatform, AdministratorUnderWine) {
   EXPECT_TRUE(TokenHasAdministrators(1)) << "the group list did not grow past a one-byte first ask";
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
   PSID admins = nullptr;
-  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                       0, 0, &admins));
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                       &admins));
   EXPECT_EQ(std::string(static_cast<const char*>(admins), GetLengthSid(admins)), AdministratorsSid());
   FreeSid(admins);
 }

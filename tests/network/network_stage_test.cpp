@@ -87,11 +87,11 @@ class FakeProbes : public NetworkProbes {
 };
 
 struct StageRun {
-  std::string section;   // the section with the error texts' values replaced by "*"
-  std::string raw;       // the section as written
+  std::string section;  // the section with the error texts' values replaced by "*"
+  std::string raw;      // the section as written
   std::vector<std::string> lines;
   std::vector<std::string> boxes;
-  std::string error;     // empty when the stage returned normally
+  std::string error;  // empty when the stage returned normally
   bool waited = false;
   bool captureLeftActive = false;
   NetworkFacts facts;
@@ -136,12 +136,11 @@ const std::string kPorts = "<Ports>" + Value("Port_42424", "Open") + Value("Port
                            Value("IsAdminCurrentUser", "Yes") + Value("IsPresentNetwork", "Yes") +
                            Value("IsInternetConnected", "Yes Kind: INTERNET_CONNECTION_LAN") + "</Ports>";
 
-const std::string kAdapters = "<NetAdapters><Adapter0>" +
-                              Value("AdapterName", "{4D36E972-E325-11CE-BFC1-08002BE10318}") +
-                              Value("Description", "Intel(R) PRO/1000 &lt;MT&gt; &#0038; Co") +
-                              Value("IP", "192.168.1.10") + Value("IP", "10.0.0.5") + "</Adapter0><Adapter1>" +
-                              Value("AdapterName", "{B2}") + Value("Description", "") + Value("IP", "") +
-                              "</Adapter1></NetAdapters>";
+const std::string kAdapters =
+    "<NetAdapters><Adapter0>" + Value("AdapterName", "{4D36E972-E325-11CE-BFC1-08002BE10318}") +
+    Value("Description", "Intel(R) PRO/1000 &lt;MT&gt; &#0038; Co") + Value("IP", "192.168.1.10") +
+    Value("IP", "10.0.0.5") + "</Adapter0><Adapter1>" + Value("AdapterName", "{B2}") + Value("Description", "") +
+    Value("IP", "") + "</Adapter1></NetAdapters>";
 
 std::string ProxyParams(const std::string& use, const std::string& port, const std::string& server,
                         const std::string& user, const std::string& address, const std::string& auth) {
@@ -191,8 +190,8 @@ TEST_F(NetworkStage, ReachableService) {
   db.script->rows = ServiceRows(Local(service.Port));
   const StageRun r = RunStage(probes, Ready(db), client);
   EXPECT_EQ(r.error, "");
-  EXPECT_EQ(r.raw, Section(Value("Connected", "OK") + ProxyParams("No", "8080", "proxy.school.local", "teacher",
-                                                                   Local(service.Port), "Yes")));
+  EXPECT_EQ(r.raw, Section(Value("Connected", "OK") +
+                           ProxyParams("No", "8080", "proxy.school.local", "teacher", Local(service.Port), "Yes")));
   EXPECT_EQ(service.Request().rfind("HEAD /lumaro/LMROLClientServer.dll HTTP/1.", 0), 0u);
   EXPECT_EQ(db.script->commands, std::vector<std::string>{kProxySettingsQuery});
   EXPECT_EQ(probes.asked, (std::vector<std::uint16_t>{42424, 42425, 42426, 42427}));
@@ -213,7 +212,8 @@ TEST_F(NetworkStage, FailingServiceGivesOneBoxPerCapturedError) {
     std::function<std::unique_ptr<TLoopbackServer>()> service;  // null: nobody listens
     std::function<std::vector<std::string>(int port)> captured;
   } const cases[] = {
-      {"404", [] { return std::make_unique<TLoopbackServer>("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", true); },
+      {"404",
+       [] { return std::make_unique<TLoopbackServer>("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", true); },
        [](int) { return std::vector<std::string>{"404 Not Found"}; }},
       {"unreachable", nullptr,
        [](int port) {
@@ -233,8 +233,8 @@ TEST_F(NetworkStage, FailingServiceGivesOneBoxPerCapturedError) {
     const StageRun r = RunStage(probes, Ready(db), client);
     const std::vector<std::string> captured = c.captured(port);
     EXPECT_EQ(r.error, "") << c.what;
-    EXPECT_EQ(r.section, Section(Failed(captured) + ProxyParams("No", "8080", "proxy.school.local", "teacher",
-                                                                  Local(port), "Yes")))
+    EXPECT_EQ(r.section, Section(Failed(captured) +
+                                 ProxyParams("No", "8080", "proxy.school.local", "teacher", Local(port), "Yes")))
         << c.what;
     std::vector<std::string> boxes;
     for (const auto& line : captured) boxes.push_back("ConnectionError: " + line);
@@ -265,8 +265,9 @@ TEST_F(NetworkStage, WithoutTheDatabaseConditionsNoQueryAndNoRequest) {
   for (const Case& c : cases) {
     FakeDbConnection connection(kSettingsColumns);
     connection.script->rows = {{std::string("UseProxyServer"), std::int64_t{1}},
-                       {std::string("ProxyPASsword"), std::string(kPassword)}};
-    if (c.addressRow) connection.script->rows.push_back({std::string("LMROLServerAddress"), std::string("127.0.0.1:9")});
+                               {std::string("ProxyPASsword"), std::string(kPassword)}};
+    if (c.addressRow)
+      connection.script->rows.push_back({std::string("LMROLServerAddress"), std::string("127.0.0.1:9")});
     const bool met = c.engineRunning && c.serverConfigFound && c.connection;
     const StageRun r =
         RunStage(probes, {c.engineRunning, c.serverConfigFound, c.connection ? &connection : nullptr}, client);
@@ -299,7 +300,7 @@ TEST_F(NetworkStage, TricklingServiceEndsByTheExchangeBound) {
     captured = {"no answer from http://" + Local(peer.Port()) + "/lumaro/LMROLClientServer.dll within 3 s"};
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.section, Section(Failed(captured) + ProxyParams("No", "8080", "proxy.school.local", "teacher",
-                                                                  Local(peer.Port()), "Yes")));
+                                                                Local(peer.Port()), "Yes")));
     EXPECT_EQ(r.boxes, std::vector<std::string>{"ConnectionError: " + captured[0]});
     EXPECT_NE(peer.Log().find("sent b'H'"), std::string::npos);
   }
@@ -308,7 +309,8 @@ TEST_F(NetworkStage, TricklingServiceEndsByTheExchangeBound) {
   db.script->rows = ServiceRows(Local(service.Port));
   const StageRun again = RunStage(probes, Ready(db), client);
   EXPECT_EQ(again.boxes, std::vector<std::string>{"ConnectionError: 404 Not Found"});
-  for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(AbandonedCallsRunning(), 0u);
 }
 #endif
@@ -316,16 +318,15 @@ TEST_F(NetworkStage, TricklingServiceEndsByTheExchangeBound) {
 TEST_F(NetworkStage, ThroughTheProxyWithCredentials) {
   TLoopbackServer proxy(kOk, true);
   db.script->rows = {{std::string("UseProxyServer"), std::int64_t{1}},
-             {std::string("ProxyServer"), std::string("http://127.0.0.1")},
-             {std::string("ProxyPort"), std::to_string(proxy.Port)},
-             {std::string("UseProxyAuthorization"), std::int64_t{1}},
-             {std::string("ProxyUser"), std::string("wizard")},
-             {std::string("ProxyPASsword"), std::string(kPassword)},
-             {std::string("LMROLServerAddress"), std::string("lmr.school.local\\online")}};
+                     {std::string("ProxyServer"), std::string("http://127.0.0.1")},
+                     {std::string("ProxyPort"), std::to_string(proxy.Port)},
+                     {std::string("UseProxyAuthorization"), std::int64_t{1}},
+                     {std::string("ProxyUser"), std::string("wizard")},
+                     {std::string("ProxyPASsword"), std::string(kPassword)},
+                     {std::string("LMROLServerAddress"), std::string("lmr.school.local\\online")}};
   const StageRun r = RunStage(probes, Ready(db), client);
-  EXPECT_EQ(r.raw, Section(Value("Connected", "OK") +
-                           ProxyParams("Yes", std::to_string(proxy.Port), "http://127.0.0.1", "wizard",
-                                       "lmr.school.local&#0092;online", "Yes")));
+  EXPECT_EQ(r.raw, Section(Value("Connected", "OK") + ProxyParams("Yes", std::to_string(proxy.Port), "http://127.0.0.1",
+                                                                  "wizard", "lmr.school.local&#0092;online", "Yes")));
   const std::string request = proxy.Request();
   EXPECT_EQ(request.rfind("HEAD http://lmr.school.local/online/lumaro/LMROLClientServer.dll HTTP/1.", 0), 0u)
       << request;
@@ -356,9 +357,12 @@ TEST_F(NetworkStage, SettingsErrorLeavesWithOnlineClosed) {
     const char* error;
   } const cases[] = {
       {"non-numeric port",
-       [](FakeDbConnection& c) { c.script->rows = {{std::string("ProxyPort"), std::string("80a")}}; },
+       [](FakeDbConnection& c) {
+         c.script->rows = {{std::string("ProxyPort"), std::string("80a")}};
+       },
        "Could not convert variant of type (String) into type (Integer): '80a'"},
-      {"connection refused", [](FakeDbConnection& c) { c.script->openError = "[FreeTDS][SQL Server]Unable to connect to data source"; },
+      {"connection refused",
+       [](FakeDbConnection& c) { c.script->openError = "[FreeTDS][SQL Server]Unable to connect to data source"; },
        "[FreeTDS][SQL Server]Unable to connect to data source"},
   };
   for (const Case& c : cases) {
@@ -425,21 +429,24 @@ TEST(ReadProxySettings, RowsToFields) {
       {"port as text", {row("ProxyPort", std::string(" 3128 "))}, [](auto& p) { EXPECT_EQ(p.ProxyPort, 3128); }},
       {"no port row", {row("ProxyServer", std::string("px"))}, [](auto& p) { EXPECT_EQ(p.ProxyPort, 0); }},
       {"null port", {row("ProxyPort", DbNull{})}, [](auto& p) { EXPECT_EQ(p.ProxyPort, 0); }},
-      {"port keeps its low 16 bits", {row("ProxyPort", std::int64_t{70000})},
+      {"port keeps its low 16 bits",
+       {row("ProxyPort", std::int64_t{70000})},
        [](auto& p) { EXPECT_EQ(p.ProxyPort, 70000 - 65536); }},
       {"password name differing in case is not taken",
        {row("ProxyPassword", std::string("wrong")), row("PROXYPASSWORD", std::string("wrong"))},
        [](auto& p) { EXPECT_EQ(p.ProxyPassword, ""); }},
-      {"password", {row("ProxyPASsword", std::string("right"))},
-       [](auto& p) { EXPECT_EQ(p.ProxyPassword, "right"); }},
+      {"password", {row("ProxyPASsword", std::string("right"))}, [](auto& p) { EXPECT_EQ(p.ProxyPassword, "right"); }},
       {"use proxy 1", {row("UseProxyServer", std::int64_t{1})}, [](auto& p) { EXPECT_TRUE(p.UseProxyServer); }},
       {"use proxy 0", {row("UseProxyServer", std::int64_t{0})}, [](auto& p) { EXPECT_FALSE(p.UseProxyServer); }},
       {"use proxy null", {row("UseProxyServer", DbNull{})}, [](auto& p) { EXPECT_FALSE(p.UseProxyServer); }},
-      {"use proxy '1' as text", {row("UseProxyServer", std::string("1"))},
+      {"use proxy '1' as text",
+       {row("UseProxyServer", std::string("1"))},
        [](auto& p) { EXPECT_TRUE(p.UseProxyServer); }},
-      {"flag is the low byte", {row("UseProxyAuthorization", std::int64_t{256})},
+      {"flag is the low byte",
+       {row("UseProxyAuthorization", std::int64_t{256})},
        [](auto& p) { EXPECT_FALSE(p.UseProxyAuthorization); }},
-      {"authorization 1", {row("UseProxyAuthorization", std::int64_t{1})},
+      {"authorization 1",
+       {row("UseProxyAuthorization", std::int64_t{1})},
        [](auto& p) { EXPECT_TRUE(p.UseProxyAuthorization); }},
       {"later row wins",
        {row("ProxyServer", std::string("first")), row("ProxyServer", std::string("second"))},
@@ -476,13 +483,14 @@ TEST(ReadProxySettings, OpenConnectionIsUsedAsItIs) {
   TLMROLProxyParam params;
   ReadProxySettings(db, params);
   EXPECT_EQ(db.script->opens.load(), 0);
-  EXPECT_EQ(db.script->commands, std::vector<std::string>{
-                             "SELECT A.DataValue, AN.AttributeName FROM Attributes A INNER JOIN Objects O "
-                             "WITH(NOLOCK) ON O.Object_ID = A.Object_ID INNER JOIN ObjectTypes OT WITH(NOLOCK) ON "
-                             "OT.ObjectType_ID = O.ObjectType_ID INNER JOIN AttributeNames AN WITH(NOLOCK) ON "
-                             "A.AttributeName_ID = AN.AttributeName_ID WHERE OT.ObjectTypeCode = 5 and "
-                             "AN.AttributeName in ('UseProxyServer', 'ProxyPASsword','ProxyPort','ProxyServer',"
-                             "'ProxyUser','LMROLServerAddress', 'UseProxyAuthorization')"});
+  EXPECT_EQ(
+      db.script->commands,
+      std::vector<std::string>{"SELECT A.DataValue, AN.AttributeName FROM Attributes A INNER JOIN Objects O "
+                               "WITH(NOLOCK) ON O.Object_ID = A.Object_ID INNER JOIN ObjectTypes OT WITH(NOLOCK) ON "
+                               "OT.ObjectType_ID = O.ObjectType_ID INNER JOIN AttributeNames AN WITH(NOLOCK) ON "
+                               "A.AttributeName_ID = AN.AttributeName_ID WHERE OT.ObjectTypeCode = 5 and "
+                               "AN.AttributeName in ('UseProxyServer', 'ProxyPASsword','ProxyPort','ProxyServer',"
+                               "'ProxyUser','LMROLServerAddress', 'UseProxyAuthorization')"});
 }
 
 TEST(BuildServiceUrls, RewritesAddressAndProxyServer) {
@@ -498,8 +506,7 @@ TEST(BuildServiceUrls, RewritesAddressAndProxyServer) {
       {"server\\", "http://proxy", "http://server/lumaro/LMROLClientServer.dll", "http://proxy"},
       {"http://server", "a\\b", "http://server/lumaro/LMROLClientServer.dll", "http://a/b"},
       {"server/", "", "http://server//lumaro/LMROLClientServer.dll", "http://"},
-      {"https://server", "HTTP://proxy", "http://https://server/lumaro/LMROLClientServer.dll",
-       "http://HTTP://proxy"},
+      {"https://server", "HTTP://proxy", "http://https://server/lumaro/LMROLClientServer.dll", "http://HTTP://proxy"},
       {"a\\http://b", "", "a/http://b/lumaro/LMROLClientServer.dll", "http://"},
   };
   for (const auto& c : cases) {

@@ -138,7 +138,8 @@ TEST(TrimText, BlanksAndControlCharactersAtBothEnds) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"", ""}, {"  \t\r\n", ""}, {" a b ", "a b"}, {"\x01name\x1f", "name"}, {"\xc0\xe4\xe0\xef", "\xc0\xe4\xe0\xef"}};
+  } cases[] = {
+      {"", ""}, {"  \t\r\n", ""}, {" a b ", "a b"}, {"\x01name\x1f", "name"}, {"\xc0\xe4\xe0\xef", "\xc0\xe4\xe0\xef"}};
   for (const auto& c : cases) EXPECT_EQ(TrimText(c.in), c.out) << c.in;
 }
 
@@ -172,8 +173,12 @@ TEST(ReadSizedBlock, AsksAgainWithTheReportedSize) {
     char resultByte;
   } const cases[] = {
       {"fits at once", {{BlockAnswer::Filled, 0, 'a'}}, {100}, true, 100, 'a'},
-      {"grows once", {{BlockAnswer::TooSmall, 40000, 'x'}, {BlockAnswer::Filled, 0, 'b'}}, {100, 40000}, true,
-       40000, 'b'},
+      {"grows once",
+       {{BlockAnswer::TooSmall, 40000, 'x'}, {BlockAnswer::Filled, 0, 'b'}},
+       {100, 40000},
+       true,
+       40000,
+       'b'},
       {"table grew between the calls",
        {{BlockAnswer::TooSmall, 200, 'x'}, {BlockAnswer::TooSmall, 300, 'x'}, {BlockAnswer::Filled, 0, 'c'}},
        {100, 200, 300},
@@ -183,7 +188,9 @@ TEST(ReadSizedBlock, AsksAgainWithTheReportedSize) {
       {"no data: zero buffer of the first size", {{BlockAnswer::Failed, 0, 'x'}}, {100}, false, 100, 0},
       {"never fits: bounded, zero", {{BlockAnswer::TooSmall, 0, 'x'}}, {100}, false, 100, 0},
       {"keeps growing: bounded, zero",
-       {{BlockAnswer::TooSmall, 200, 'x'}, {BlockAnswer::TooSmall, 400, 'x'}, {BlockAnswer::TooSmall, 800, 'x'},
+       {{BlockAnswer::TooSmall, 200, 'x'},
+        {BlockAnswer::TooSmall, 400, 'x'},
+        {BlockAnswer::TooSmall, 800, 'x'},
         {BlockAnswer::TooSmall, 1600, 'x'}},
        {100, 200, 400, 800},
        false,
@@ -204,10 +211,10 @@ TEST(ReadSizedBlock, AsksAgainWithTheReportedSize) {
 std::string Sid(std::initializer_list<std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(ContainsAdministrators, FindsTheAliasAmongManyGroups) {
-  const std::string users = Sid({1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x21, 2, 0, 0});   // S-1-5-32-545
-  const std::string system = Sid({1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0});                  // S-1-5-18
+  const std::string users = Sid({1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x21, 2, 0, 0});  // S-1-5-32-545
+  const std::string system = Sid({1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0});                // S-1-5-18
   const std::string otherAuthority = Sid({1, 2, 0, 0, 0, 0, 0, 4, 32, 0, 0, 0, 0x20, 2, 0, 0});
-  const std::string admins = Sid({1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0});    // S-1-5-32-544
+  const std::string admins = Sid({1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0});  // S-1-5-32-544
   EXPECT_EQ(AdministratorsSid(), admins);
   std::vector<std::string> many(300, users);  // far beyond what 1,024 bytes of group list hold
   EXPECT_FALSE(ContainsAdministrators(many));
@@ -222,12 +229,18 @@ TEST(InternetConnectionKindText, SingleKnownFlagsOnly) {
     std::uint32_t flags;
     const char* kind;
   } cases[] = {
-      {1, "INTERNET_CONNECTION_MODEM"},       {2, "INTERNET_CONNECTION_LAN"},
-      {4, "INTERNET_CONNECTION_PROXY"},       {8, "INTERNET_CONNECTION_MODEM_BUSY"},
-      {32, "INTERNET_CONNECTION_OFFLINE"},    {64, "INTERNET_CONNECTION_CONFIGURED"},
-      {0, "INTERNET_CONNECTION_UNKNOWN"},     {16, "INTERNET_CONNECTION_UNKNOWN"},
-      {18, "INTERNET_CONNECTION_UNKNOWN"},    {3, "INTERNET_CONNECTION_UNKNOWN"},
-      {66, "INTERNET_CONNECTION_UNKNOWN"},    {128, "INTERNET_CONNECTION_UNKNOWN"},
+      {1, "INTERNET_CONNECTION_MODEM"},
+      {2, "INTERNET_CONNECTION_LAN"},
+      {4, "INTERNET_CONNECTION_PROXY"},
+      {8, "INTERNET_CONNECTION_MODEM_BUSY"},
+      {32, "INTERNET_CONNECTION_OFFLINE"},
+      {64, "INTERNET_CONNECTION_CONFIGURED"},
+      {0, "INTERNET_CONNECTION_UNKNOWN"},
+      {16, "INTERNET_CONNECTION_UNKNOWN"},
+      {18, "INTERNET_CONNECTION_UNKNOWN"},
+      {3, "INTERNET_CONNECTION_UNKNOWN"},
+      {66, "INTERNET_CONNECTION_UNKNOWN"},
+      {128, "INTERNET_CONNECTION_UNKNOWN"},
       {0xFFFFFFFFu, "INTERNET_CONNECTION_UNKNOWN"},
   };
   for (const auto& c : cases) EXPECT_EQ(InternetConnectionKindText(c.flags), c.kind) << c.flags;
@@ -281,7 +294,8 @@ TEST(ProbeSideBySide, AStuckProbeAnswersClosedAtTheDeadlineTheOthersAsTheyAnswer
   EXPECT_EQ(open, (std::vector<bool>{true, false, true, true}));
   EXPECT_GE(took, std::chrono::milliseconds(290));
   EXPECT_LT(took, std::chrono::milliseconds(300 + 5000));
-  for (int i = 0; i < 500 && AbandonedCallsRunning() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && AbandonedCallsRunning() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(AbandonedCallsRunning(), 0u);
 }
 

@@ -70,7 +70,8 @@ class OnlineThroughProxy : public ::testing::Test {
 TEST_F(OnlineThroughProxy, RightCredentialsReachTheService) {
   const ProxyRun r = RunThroughProxy(Env("LMR_PROXY_PASSWORD"));
   EXPECT_NE(r.report.find("<Online><Connected>OK</Connected>\r\n<ProxyParams><UseProxyServer>Yes</UseProxyServer>\r\n"
-                          "<ProxyPort>" + Env("LMR_PROXY_PORT") + "</ProxyPort>\r\n<ProxyServer>127.0.0.1</ProxyServer>"),
+                          "<ProxyPort>" +
+                          Env("LMR_PROXY_PORT") + "</ProxyPort>\r\n<ProxyServer>127.0.0.1</ProxyServer>"),
             std::string::npos)
       << r.report;
   EXPECT_TRUE(r.boxes.empty());

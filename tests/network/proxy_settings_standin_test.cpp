@@ -61,8 +61,8 @@ TEST(ProxySettingsFromStandin, NonNumericPortRaises) {
 
 TEST(ProxySettingsFromStandin, StageReachesTheServiceTheDatabaseNames) {
   loopback::TLoopbackServer service("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true);
-  TdsStandin standin("proxy_stage", Fixture(R"([["LMROLServerAddress", "127.0.0.1:)" +
-                                            std::to_string(service.Port) + R"("], ["ProxyPASsword", "s3cret"]])"));
+  TdsStandin standin("proxy_stage", Fixture(R"([["LMROLServerAddress", "127.0.0.1:)" + std::to_string(service.Port) +
+                                            R"("], ["ProxyPASsword", "s3cret"]])"));
   const auto connection = ProductConnection(standin);
 
   class NoProbes : public NetworkProbes {

@@ -22,8 +22,8 @@ struct TFakeConnection {
 
 struct TFakeState {
   std::deque<TFakeConnection> Scripts;
-  std::vector<std::string> Endpoints; // "host:port" per connect
-  std::vector<std::string> Written;   // bytes per connection
+  std::vector<std::string> Endpoints;  // "host:port" per connect
+  std::vector<std::string> Written;    // bytes per connection
   bool ConnectTimesOut = false;
   bool WriteStalls = false;
   std::size_t Piece = 7;
@@ -31,10 +31,10 @@ struct TFakeState {
 };
 
 class TFakeTcpStream : public lmr::TTcpStream {
-public:
+ public:
   explicit TFakeTcpStream(std::shared_ptr<TFakeState> state) : State(std::move(state)) {}
 
-  bool Connect(const std::string &host, int port, int) override {
+  bool Connect(const std::string& host, int port, int) override {
     if (State->OnConnect) State->OnConnect();
     if (State->ConnectTimesOut) return false;
     if (State->Scripts.empty()) throw lmr::TcpError("Connection refused");
@@ -49,7 +49,7 @@ public:
 
   bool IsOpen() const override { return Open; }
 
-  long ReadSome(char *buffer, std::size_t size, int) override {
+  long ReadSome(char* buffer, std::size_t size, int) override {
     if (!Open) throw lmr::TcpError("Not connected");
     if (Pos == Current.Answer.size()) return Current.CloseAtEnd ? 0 : TimedOut;
     const std::size_t n = std::min({size, State->Piece, Current.Answer.size() - Pos});
@@ -58,7 +58,7 @@ public:
     return static_cast<long>(n);
   }
 
-  bool WriteAll(const std::string &bytes, int) override {
+  bool WriteAll(const std::string& bytes, int) override {
     if (!Open) throw lmr::TcpError("Not connected");
     if (State->WriteStalls) return false;
     State->Written.back() += bytes;
@@ -67,7 +67,7 @@ public:
 
   void Close() override { Open = false; }
 
-private:
+ private:
   std::shared_ptr<TFakeState> State;
   TFakeConnection Current;
   std::size_t Pos = 0;

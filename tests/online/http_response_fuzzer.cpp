@@ -8,11 +8,11 @@
 #include "online/fake_tcp_stream.h"
 #include "online/tav_http.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   auto state = std::make_shared<TFakeState>();
   state->Piece = 1 + data[0] % 64;
-  state->Scripts.push_back({std::string(reinterpret_cast<const char *>(data) + 1, size - 1), (data[0] & 0x40) != 0});
+  state->Scripts.push_back({std::string(reinterpret_cast<const char*>(data) + 1, size - 1), (data[0] & 0x40) != 0});
   lmr::TTavHTTP http(std::make_unique<TFakeTcpStream>(state));
   http.HandleRedirects = (data[0] & 0x80) != 0;
   http.Bounds.MaxBodySize = 64 * 1024;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string received;
   try {
     http.PerformRequest(method, "http://h/svc", &body, &received);
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
   }
   return 0;
 }

@@ -36,7 +36,7 @@ TEST(CodeKey, RandomKeyLength) {
   } const cases[] = {
       {12, 0, 2, 11}, {12, 1, 2, 11}, {12, 2, 3, 11}, {12, 10, 11, 11}, {2, 0, 2, 1}, {1, 0, 1, 0},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     TScriptedRandom r{{c.Draw}};
     EXPECT_EQ(RandomKeyLength(c.MaxLength, r.Source()), c.Length) << c.MaxLength << " " << c.Draw;
     EXPECT_EQ(r.Ranges, std::vector<std::int32_t>{c.Range});
@@ -58,7 +58,7 @@ TEST(CodeKey, LettersAndShuffleFollowTheDraws) {
       {{1, 2, 3}, {1, 0, 1}, {1, 3, 2}},
       {{1, 2, 3, 4}, {2, 2, 0, 1}, {2, 4, 3, 1}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     TScriptedRandom r{c.Draws};
     std::vector<std::int32_t> items = c.Items;
     ShuffleInts(items, r.Source());
@@ -116,13 +116,12 @@ TEST(CodeText, ExactBytes) {
       {"WXYZ", "b", "c", {2, 1}, "\xd9\xda\xd8Z"},
       // Two full blocks and one odd byte; the sum wraps past 255; the last
       // letter of either key is never used.
-      {std::string("\xf0\x01\x02\x03\x04\x05\x06!"), "abz", "yx", {3, 1, 2},
-       "\x1b\x1d\x28\x1f\x1f\x1c\x1e!"},
+      {std::string("\xf0\x01\x02\x03\x04\x05\x06!"), "abz", "yx", {3, 1, 2}, "\x1b\x1d\x28\x1f\x1f\x1c\x1e!"},
       {"Hello", "ab", "cd", {1}, "\xca\xa5\xae\xaeo"},
       {"Q", "ab", "cd", {2, 1}, "Q"},
       {"", "ab", "cd", {2, 1}, ""},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(CodeText(c.Text, c.KeyA, c.KeyB, CodeScramble, c.Order), c.Scrambled) << c.Text;
     EXPECT_EQ(CodeText(c.Scrambled, c.KeyA, c.KeyB, CodeUnscramble, c.Order), c.Text) << c.Text;
   }
@@ -135,7 +134,7 @@ TEST(CodeText, RoundTripEveryLength) {
   };
   for (std::size_t length = 0; length <= 300; ++length) {
     std::string text(length, '\0');
-    for (char &ch : text) ch = static_cast<char>(random(256));
+    for (char& ch : text) ch = static_cast<char>(random(256));
     const TVCodeKey key = MakeCodeKey(12, random);
     const std::string scrambled = CodeText(text, key.KeyA, key.KeyB, CodeScramble, key.Order);
     ASSERT_EQ(scrambled.size(), length);
@@ -150,11 +149,10 @@ TEST(CodeText, RefusesKeysThatWouldIndexOutside) {
     std::vector<std::int32_t> Order;
     std::int32_t Direction;
   } const cases[] = {
-      {"", "cd", {1}, 0},     {"ab", "", {1}, 1},       {"ab", "cd", {}, 0},
-      {"ab", "cd", {1, 1}, 0}, {"ab", "cd", {0, 1}, 1}, {"ab", "cd", {1, 3}, 0},
-      {"ab", "cd", {1}, 2},
+      {"", "cd", {1}, 0},      {"ab", "", {1}, 1},      {"ab", "cd", {}, 0},  {"ab", "cd", {1, 1}, 0},
+      {"ab", "cd", {0, 1}, 1}, {"ab", "cd", {1, 3}, 0}, {"ab", "cd", {1}, 2},
   };
-  for (const auto &c : cases)
+  for (const auto& c : cases)
     EXPECT_THROW(CodeText("abcdef", c.KeyA, c.KeyB, c.Direction, c.Order), std::invalid_argument)
         << c.KeyA << "/" << c.KeyB << "/" << JoinInts(c.Order, "-") << "/" << c.Direction;
 }
@@ -172,12 +170,12 @@ TEST(ExtractServerError, Markers) {
       {"LMR_OL_SRV_ERROR:bad/LMR_OL_SRV_ERROR", ""},
       {"", ""},
   };
-  for (const auto &c : cases) EXPECT_EQ(ExtractServerError(c.Answer), c.Error) << c.Answer;
+  for (const auto& c : cases) EXPECT_EQ(ExtractServerError(c.Answer), c.Error) << c.Answer;
 }
 
 TEST(SplitLines, Breaks) {
   struct Case {
-    const char *Text;
+    const char* Text;
     std::vector<std::string> Lines;
   } const cases[] = {
       {"", {}},
@@ -189,13 +187,13 @@ TEST(SplitLines, Breaks) {
       {"\r\n", {""}},
       {"a\r\n\r\n", {"a", ""}},
   };
-  for (const auto &c : cases) EXPECT_EQ(SplitLines(c.Text), c.Lines) << c.Text;
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.Text), c.Lines) << c.Text;
 }
 
 const char Url[] = "http://svc.example/lmr/svc.dll";
 const char Ok[] = "HTTP/1.1 200 OK\r\n\r\n";
 
-std::string Body(const std::string &bytes) {
+std::string Body(const std::string& bytes) {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes;
 }
 
@@ -227,21 +225,49 @@ TEST(TLMROLCSClient, ExecuteCommand) {
     bool Success;
     std::string ErrorText, Answer;
   } const cases[] = {
-      {"plain", Url, {Ok, Body("data")}, false, "p1\r\n\r\np3\n",
-       "GET /lmr/svc.dll/GetIOFileNameByGuidSL?&ab&cd&2-1&5.1.2.1&p1&&p3 HTTP/1.1\r\n", true, "", "data"},
-      {"service error", Url, {Ok, Body(plain)}, false, "",
-       "GET /lmr/svc.dll/GetIOFileNameByGuidSL?&ab&cd&2-1&5.1.2.1 HTTP/1.1\r\n", false, "no such guid", plain},
-      {"scrambled answer", Url, {Ok, Body(scrambled)}, true, "g",
-       "GET /lmr/svc.dll/GetIOFileNameByGuidSL?&ab&cd&2-1&5.1.2.1&g HTTP/1.1\r\n", false, "no such guid", plain},
-      {"empty answer on a kept connection", Url, {Ok, Body("")}, false, "g",
-       "GET /lmr/svc.dll/GetIOFileNameByGuidSL?&ab&cd&2-1&5.1.2.1&g HTTP/1.1\r\n", true, "", ""},
+      {"plain",
+       Url,
+       {Ok, Body("data")},
+       false,
+       "p1\r\n\r\np3\n",
+       "GET /lmr/svc.dll/GetIOFileNameByGuidSL?&ab&cd&2-1&5.1.2.1&p1&&p3 HTTP/1.1\r\n",
+       true,
+       "",
+       "data"},
+      {"service error",
+       Url,
+       {Ok, Body(plain)},
+       false,
+       "",
+       "GET /lmr/svc.dll/GetIOFileNameByGuidSL?&ab&cd&2-1&5.1.2.1 HTTP/1.1\r\n",
+       false,
+       "no such guid",
+       plain},
+      {"scrambled answer",
+       Url,
+       {Ok, Body(scrambled)},
+       true,
+       "g",
+       "GET /lmr/svc.dll/GetIOFileNameByGuidSL?&ab&cd&2-1&5.1.2.1&g HTTP/1.1\r\n",
+       false,
+       "no such guid",
+       plain},
+      {"empty answer on a kept connection",
+       Url,
+       {Ok, Body("")},
+       false,
+       "g",
+       "GET /lmr/svc.dll/GetIOFileNameByGuidSL?&ab&cd&2-1&5.1.2.1&g HTTP/1.1\r\n",
+       true,
+       "",
+       ""},
       {"no URL", "", {}, false, "g", nullptr, false, "ServerURL is not defined", ""},
       {"check failed", Url, {"HTTP/1.1 404 Not Found\r\n\r\n"}, false, "g", nullptr, false, "ES: 404 Not Found", ""},
       {"check gave no error", Url, {"HTTP/1.1 200 Ok\r\n\r\n"}, false, "g", nullptr, false, unreachable, ""},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     TCommandFixture f;
-    for (const auto &a : c.Answers) f.State->Scripts.push_back({a, false});
+    for (const auto& a : c.Answers) f.State->Scripts.push_back({a, false});
     f.Client.SetServerURL(c.ServerUrl);
     const std::unique_ptr<TFileResponse> r =
         f.Client.ExecuteCommand<TFileResponse>(CmdGetIOFileNameByGuidSL, c.Decode, c.Params);
@@ -281,6 +307,6 @@ TEST(TLMROLCSClient, GetErrorPassesOut) {
 
 TEST(TLMROLCSClient, KeyLengthDefault) { EXPECT_EQ(TLMROLCSClient().KeyLength, 12); }
 
-} // namespace
+}  // namespace
 
 }  // namespace lmr

@@ -15,7 +15,7 @@ namespace {
 const char Url[] = "http://svc.example/lmr/LMROLClientServer.dll";
 
 class TTestClient : public TOLServerCustomClient {
-public:
+ public:
   using TOLServerCustomClient::Connected;
   using TOLServerCustomClient::FailedURL;
   using TOLServerCustomClient::LastError;
@@ -34,7 +34,7 @@ struct TClientFixture {
     Client.Bounds.ReadTimeoutMs = 50;
     Client.Bounds.MaxHeaderCount = 2;
   }
-  TClientFixture &Answer(const std::string &bytes) {
+  TClientFixture& Answer(const std::string& bytes) {
     State->Scripts.push_back({bytes, false});
     return *this;
   }
@@ -44,9 +44,9 @@ TEST(TOLServerCustomClient, ConnectionStates) {
   struct Case {
     std::string Answer;
     bool Reachable;
-    const char *Error;
-    bool Failed;        // FailedURL holds the URL: the next check is skipped
-    std::size_t Checks; // requests made by two IsConnected calls
+    const char* Error;
+    bool Failed;         // FailedURL holds the URL: the next check is skipped
+    std::size_t Checks;  // requests made by two IsConnected calls
   } const cases[] = {
       {"HTTP/1.1 200 OK\r\n\r\n", true, "", false, 1},
       {"HTTP/1.1 200 Ok\r\n\r\n", false, "", false, 2},
@@ -58,7 +58,7 @@ TEST(TOLServerCustomClient, ConnectionStates) {
       {"HTTP/1.1 200 OK\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", true, "ES: Header count bound: more than 2 header lines",
        true, 1},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     TClientFixture f;
     f.Answer(c.Answer).Answer(c.Answer);
     f.Client.SetServerURL(Url);
@@ -146,8 +146,8 @@ TEST(TOLServerCustomClient, LockSerialisesChecks) {
 TEST(TOLServerCustomClient, ProxyAppliedOnlyWhenUsed) {
   struct Case {
     TProxyParams Params;
-    const char *Endpoint;
-    const char *RequestStart;
+    const char* Endpoint;
+    const char* RequestStart;
     bool Credentials;
   } const cases[] = {
       {MakeProxyParams(false, "proxy", 3128, true, "u", "p"), "svc.example:80",
@@ -157,7 +157,7 @@ TEST(TOLServerCustomClient, ProxyAppliedOnlyWhenUsed) {
       {MakeProxyParams(true, "proxy", 3128, true, "u", "p"), "proxy:3128",
        "HEAD http://svc.example/lmr/LMROLClientServer.dll HTTP/1.1\r\n", true},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     TClientFixture f;
     f.Answer("HTTP/1.1 200 OK\r\n\r\n");
     f.Client.SetServerURL(Url);
@@ -174,16 +174,16 @@ TEST(TOLServerCustomClient, SendCommandUrls) {
   const std::vector<std::string> lines = {"a", "b=1"};
   const std::vector<std::string> none;
   struct Case {
-    const char *ServerUrl;
-    const char *Command;
-    const std::vector<std::string> *Params;
-    const char *RequestLine;
+    const char* ServerUrl;
+    const char* Command;
+    const std::vector<std::string>* Params;
+    const char* RequestLine;
   } const cases[] = {
       {"http://h/svc.dll", "X", &lines, "GET /svc.dll/X?&a&b=1 HTTP/1.1\r\n"},
       {"http://h/svc.dll/", "X?", &none, "GET /svc.dll/X? HTTP/1.1\r\n"},
       {"http://h/svc.dll", "X", nullptr, "GET /svc.dll/X? HTTP/1.1\r\n"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     TClientFixture f;
     f.Answer("HTTP/1.1 200 OK\r\n\r\n").Answer("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nanswer");
     f.Client.SetServerURL(c.ServerUrl);
@@ -233,7 +233,7 @@ TEST(ProxyHelpers, SameProxyParamsAndAddTrailingChar) {
       {MakeProxyParams(true, proxy1251, 8080, true, "user", "Pass"), false},
       {MakeProxyParams(true, proxy1251, 8080, true, "User", "pass"), false},
   };
-  for (const auto &c : cases) EXPECT_EQ(SameProxyParams(base, c.Other), c.Same) << c.Other.ProxyServer;
+  for (const auto& c : cases) EXPECT_EQ(SameProxyParams(base, c.Other), c.Same) << c.Other.ProxyServer;
 
   const TProxyParams latin = MakeProxyParams(true, "Proxy", 1, false, "", "");
   EXPECT_TRUE(SameProxyParams(latin, MakeProxyParams(true, "pROXY", 1, false, "", "")));
@@ -246,6 +246,6 @@ TEST(ProxyHelpers, SameProxyParamsAndAddTrailingChar) {
   EXPECT_EQ(AddTrailingChar("a/", '/'), "a/");
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace lmr

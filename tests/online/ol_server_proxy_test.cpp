@@ -24,13 +24,13 @@ const char ProxyUser[] = "wizard";
 const char ProxyPassword[] = "s3cret";
 
 class TTestClient : public TOLServerCustomClient {
-public:
+ public:
   using TOLServerCustomClient::LastError;
 };
 
 // A tinyproxy child on a free loopback port, stopped by its process id.
 class TTinyproxy {
-public:
+ public:
   TTinyproxy() {
     Port = FreePort();
     char dir[] = "/tmp/lmr-tinyproxy-XXXXXX";
@@ -49,7 +49,7 @@ public:
     while (!Ready && std::chrono::steady_clock::now() < deadline && waitpid(Pid, nullptr, WNOHANG) == 0) {
       try {
         Ready = CreateSocketStream()->Connect("127.0.0.1", Port, 100);
-      } catch (const TcpError &) {
+      } catch (const TcpError&) {
         usleep(20000);
       }
     }
@@ -63,19 +63,19 @@ public:
   int Port = 0;
   bool Ready = false;
 
-private:
+ private:
   std::string Dir;
   pid_t Pid = -1;
 };
 
 TEST(TOLServerCustomClientProxy, CheckThroughTinyproxy) {
   struct Case {
-    const char *Password;
+    const char* Password;
     bool Reachable;
   } const cases[] = {{ProxyPassword, true}, {"wrong", false}};
   TTinyproxy proxy;
   ASSERT_TRUE(proxy.Ready) << "tinyproxy did not start";
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     TLoopbackServer service("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true);
     TTestClient client;
     client.SetServerURL("http://127.0.0.1:" + std::to_string(service.Port) + "/lmr/LMROLClientServer.dll");
@@ -90,6 +90,6 @@ TEST(TOLServerCustomClientProxy, CheckThroughTinyproxy) {
   }
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace lmr

@@ -34,7 +34,7 @@ TEST(TTavHTTPLoopback, StalledServerEndsWithReadBound) {
   try {
     http.Head("http://127.0.0.1:" + std::to_string(server.Port) + "/");
     ADD_FAILURE() << "stalled server answered";
-  } catch (const HttpBoundExceeded &e) {
+  } catch (const HttpBoundExceeded& e) {
     EXPECT_EQ(e.Bound, THttpBound::Read);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
@@ -47,9 +47,8 @@ TEST(TTavHTTPLoopback, RefusedConnectionIsATcpError) {
   try {
     http.Head("http://127.0.0.1:" + std::to_string(port) + "/");
     ADD_FAILURE() << "connected to a closed port";
-  } catch (const TcpError &e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot connect to 127.0.0.1:" + std::to_string(port), 0), 0u)
-        << e.what();
+  } catch (const TcpError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot connect to 127.0.0.1:" + std::to_string(port), 0), 0u) << e.what();
   }
 }
 
@@ -62,7 +61,7 @@ TEST(TTavHTTPLoopback, RefusedConnectionIsCapturedOnce) {
   lmr::StartExceptionCapture();
   try {
     http.Head("http://127.0.0.1:" + std::to_string(port) + "/");
-  } catch (const TcpError &) {
+  } catch (const TcpError&) {
   }
   std::vector<std::string> lines;
   lmr::GetCapturedExceptions(lines);
@@ -71,6 +70,6 @@ TEST(TTavHTTPLoopback, RefusedConnectionIsCapturedOnce) {
   EXPECT_EQ(lines[0].rfind("Cannot connect to 127.0.0.1:" + std::to_string(port), 0), 0u) << lines[0];
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace lmr

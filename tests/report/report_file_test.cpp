@@ -72,8 +72,9 @@ TEST(QueuedReportFile, PiecesReachTheFileInOrderWhileTheWriterIsHeldTheCallerGoe
   }
   file->held = false;
   ASSERT_TRUE(writer.Drain(10000));
-  EXPECT_EQ(file->text, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<R.xml>\n\r"
-                        "<SystemInfo><Time>1</Time>\r\n</SystemInfo></R.xml>");
+  EXPECT_EQ(file->text,
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<R.xml>\n\r"
+            "<SystemInfo><Time>1</Time>\r\n</SystemInfo></R.xml>");
   EXPECT_EQ(file.use_count(), 1);  // closed on the writer after the last piece
 }
 
@@ -108,8 +109,9 @@ TEST(QueuedReportFile, ACrashOnAnotherThreadClosesTheReportAfterEveryPieceAlread
   w.WriteValue("Late", "x");  // after the crash nothing more is taken
   file->held = false;
   ASSERT_TRUE(writer.Drain(10000));
-  EXPECT_EQ(file->text, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<R.xml>\n\r"
-                        "<DataBaseOptions><MasterDB_Connected>Yes</MasterDB_Connected>\r\n");
+  EXPECT_EQ(file->text,
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<R.xml>\n\r"
+            "<DataBaseOptions><MasterDB_Connected>Yes</MasterDB_Connected>\r\n");
 
   // Released within the bound: the end tags follow the last piece.
   auto second = std::make_shared<HeldFile>();
@@ -121,8 +123,9 @@ TEST(QueuedReportFile, ACrashOnAnotherThreadClosesTheReportAfterEveryPieceAlread
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   second->held = false;
   crash.join();
-  EXPECT_EQ(second->text, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<R.xml>\n\r"
-                          "<NetWork><Admin>Yes</Admin>\r\n</NetWork></R.xml>");
+  EXPECT_EQ(second->text,
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<R.xml>\n\r"
+            "<NetWork><Admin>Yes</Admin>\r\n</NetWork></R.xml>");
 }
 
 }  // namespace

@@ -63,11 +63,10 @@ TEST(TTavXMLLogProvider, WorkedExampleIsByteExact) {
     w.CloseNode(1);
     w.CloseNode(0);
   }
-  const std::string expected = std::string(kDecl) + "\n\r<LMRTSWizard.xml>\n\r" +
-                               "<SystemInfo><Time>9.12 2026\xE3 14:5:7:31</Time>\r\n" +
-                               "<HardDrives><Drive0><Name>C:&#0092;</Name>\r\n" +
-                               "<InfoEx>a &lt;b&gt; &#0038; c</InfoEx>\r\n" +
-                               "</Drive0></HardDrives></SystemInfo></LMRTSWizard.xml>";
+  const std::string expected =
+      std::string(kDecl) + "\n\r<LMRTSWizard.xml>\n\r" + "<SystemInfo><Time>9.12 2026\xE3 14:5:7:31</Time>\r\n" +
+      "<HardDrives><Drive0><Name>C:&#0092;</Name>\r\n" + "<InfoEx>a &lt;b&gt; &#0038; c</InfoEx>\r\n" +
+      "</Drive0></HardDrives></SystemInfo></LMRTSWizard.xml>";
   EXPECT_EQ(test::ReadAll(file), expected);
 }
 
@@ -97,9 +96,17 @@ TEST(TTavXMLLogProvider, OnePieceOneWriteAndStackRules) {
     EXPECT_EQ(w.OpenNode("D"), 1);
     w.CloseNode(0);
   }
-  const std::vector<std::string> expected = {
-      std::string(kDecl) + "\n\r<R.xml>\n\r", "<A>", "<B>", "<C>", "<Empty></Empty>\r\n",
-      "</C>", "</B>", "<D>", "</D>", "</A>", "</R.xml>"};
+  const std::vector<std::string> expected = {std::string(kDecl) + "\n\r<R.xml>\n\r",
+                                             "<A>",
+                                             "<B>",
+                                             "<C>",
+                                             "<Empty></Empty>\r\n",
+                                             "</C>",
+                                             "</B>",
+                                             "<D>",
+                                             "</D>",
+                                             "</A>",
+                                             "</R.xml>"};
   EXPECT_EQ(writes, expected);
 }
 
@@ -160,8 +167,7 @@ TEST(TTavXMLLogProvider, FileIsHeldWhileTheWriterLives) {
     EXPECT_FALSE(std::ifstream(file, std::ios::binary).is_open());
 #endif
   }
-  EXPECT_EQ(test::ReadAll(file),
-            std::string(kDecl) + "\n\r<Held.xml>\n\r<Kept>1</Kept>\r\n</Held.xml>");
+  EXPECT_EQ(test::ReadAll(file), std::string(kDecl) + "\n\r<Held.xml>\n\r<Kept>1</Kept>\r\n</Held.xml>");
 }
 
 // The report must stay well-formed whatever the values hold.

@@ -27,7 +27,11 @@ TEST(XMLEscape, ReplacesInOrderWithoutReexamining) {
 }
 
 TEST(XMLEscape, ControlBytesThatXmlForbidsBecomeQuestionMarks) {
-  EXPECT_EQ(XMLEscape(std::string("a\x01" "b\x1f" "c\x98", 6)), "a?b?c?");
+  EXPECT_EQ(XMLEscape(std::string("a\x01"
+                                  "b\x1f"
+                                  "c\x98",
+                                  6)),
+            "a?b?c?");
   EXPECT_EQ(XMLEscape(std::string("x\0y", 3)), "x?y");
 }
 

@@ -13,8 +13,8 @@ TEST(SplitCommandLine, QuotesAndBackslashesAsWindowsProgramsReadThem) {
       {"/server:\"C:\\Program Files\\Lumaro\\Server\"", {"/server:C:\\Program Files\\Lumaro\\Server"}},
       {"\"/client:C:\\My Client\" /auto", {"/client:C:\\My Client", "/auto"}},
       {"/out:\"D:\\Отчёты школы\"", {"/out:D:\\Отчёты школы"}},
-      {"a\\\\b c\\d", {"a\\\\b", "c\\d"}},       // backslashes before no quote stay
-      {"\"a\\\\\" b", {"a\\", "b"}},             // 2n before a quote: n, and the quote closes
+      {"a\\\\b c\\d", {"a\\\\b", "c\\d"}},           // backslashes before no quote stay
+      {"\"a\\\\\" b", {"a\\", "b"}},                 // 2n before a quote: n, and the quote closes
       {"\"C:\\a b\\\" /auto", {"C:\\a b\" /auto"}},  // 2n+1: a literal quote, the quote stays open
       {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
       {"\"\"", {""}},

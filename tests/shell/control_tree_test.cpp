@@ -36,8 +36,7 @@ class FakeControl : public Control {
 TEST(BusyGuard, DisablesAllAndRestoresAllButThoseDisabledBefore) {
   std::map<std::string, bool> state = {
       {"window", true}, {"page", true}, {"start", true}, {"install", false}, {"list", true}};
-  std::map<std::string, std::vector<std::string>> kids = {
-      {"window", {"page"}}, {"page", {"start", "install", "list"}}};
+  std::map<std::string, std::vector<std::string>> kids = {{"window", {"page"}}, {"page", {"start", "install", "list"}}};
   FakeControl window(&state, "window", &kids);
   DisableControlTree(window);
   for (const auto& [name, enabled] : state) EXPECT_FALSE(enabled) << name;

@@ -29,10 +29,12 @@ TEST(FolderChecks, TheRuleByWhatEachFolderAnswered) {
     std::optional<bool> enabled;
   };
   const Case cases[] = {
-      {kEmpty, kEmpty, false},          {kExists, kEmpty, true},        {kEmpty, kExists, true},
-      {kMissing, kMissing, false},      {kMissing, kEmpty, false},      {kExists, kMissing, true},
-      {kPending, kExists, true},        {kExists, kPending, true},      {kPending, kEmpty, std::nullopt},
-      {kPending, kMissing, std::nullopt}, {kEmpty, kPending, std::nullopt}, {kPending, kPending, std::nullopt},
+      {kEmpty, kEmpty, false},          {kExists, kEmpty, true},
+      {kEmpty, kExists, true},          {kMissing, kMissing, false},
+      {kMissing, kEmpty, false},        {kExists, kMissing, true},
+      {kPending, kExists, true},        {kExists, kPending, true},
+      {kPending, kEmpty, std::nullopt}, {kPending, kMissing, std::nullopt},
+      {kEmpty, kPending, std::nullopt}, {kPending, kPending, std::nullopt},
   };
   for (const Case& c : cases) {
     FolderChecks checks;

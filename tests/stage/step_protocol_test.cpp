@@ -33,9 +33,7 @@ TEST(ProgressSteps, FillingAppendsAndTheFirstEqualLineTakesTheMark) {
   FillProgressList(list, NetworkStepCaptions());  // a page shown twice
   int current = -1;
   ProgressSteps steps(list, "Complete", current);
-  {
-    GuardedStep step(steps, "Network Settings: ");
-  }
+  { GuardedStep step(steps, "Network Settings: "); }
   ASSERT_EQ(list.lines.size(), 6u);
   EXPECT_EQ(list.lines[0], "Network Settings: Complete");
   EXPECT_EQ(list.lines[3], "Network Settings: ");

@@ -17,8 +17,7 @@ TEST(BrandString, TakesRegistersInOrderLowByteFirst) {
       {0x74737271, 0x78777675, 0x42417A79, 0x46454443},
       {0x00004847, 0x20000000, 0x00FF0000, 0x3231207F},
   }};
-  EXPECT_EQ(BrandStringFromRegisters(leaves),
-            "abcdefghijklmnopqrstuvwxyzABCDEFGH\0\0\0\0\0 \0\0\xFF\0\x7F 12"s);
+  EXPECT_EQ(BrandStringFromRegisters(leaves), "abcdefghijklmnopqrstuvwxyzABCDEFGH\0\0\0\0\0 \0\0\xFF\0\x7F 12"s);
 }
 
 TEST(ProcessorName, TrimsEndsBelowCode33AfterKeepingAt128) {
@@ -30,7 +29,10 @@ TEST(ProcessorName, TrimsEndsBelowCode33AfterKeepingAt128) {
       {"   Example(R) Processor 2.40GHz\0\0\0"s, "Example(R) Processor 2.40GHz"},
       {"\t\x1F\x01 Core\0Duo\x20\0"s, "Core\0Duo"s},
       {"!x!", "!x!"},
-      {"\xAE" "CPU\xC0", "\xAE" "CPU\xC0"},
+      {"\xAE"
+       "CPU\xC0",
+       "\xAE"
+       "CPU\xC0"},
       {std::string(48, '\0'), ""},
       {blanksAt120, std::string(120, 'n')},
       {std::string(140, 'z'), std::string(128, 'z')},
@@ -110,7 +112,12 @@ TEST(GetProcessorInfo, NamesTheProcessor) {
     cpu.processorType = c.type;
     std::vector<Warning> warnings;
     TProcessorInfo info;
-    GetProcessorInfo(cpu, [&](const std::string& t, const std::string& k) { warnings.push_back({t, k}); }, info);
+    GetProcessorInfo(
+        cpu,
+        [&](const std::string& t, const std::string& k) {
+          warnings.push_back({t, k});
+        },
+        info);
     EXPECT_EQ(info.Name, c.expected);
     EXPECT_TRUE(warnings.empty());
   }
@@ -123,7 +130,12 @@ TEST(GetProcessorInfo, WithoutCpuidWarnsOnceAndNamesItUnidentified) {
   std::vector<Warning> warnings;
   TProcessorInfo info;
   info.Name = "left over";
-  GetProcessorInfo(cpu, [&](const std::string& t, const std::string& k) { warnings.push_back({t, k}); }, info);
+  GetProcessorInfo(
+      cpu,
+      [&](const std::string& t, const std::string& k) {
+        warnings.push_back({t, k});
+      },
+      info);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].text, "This CPU does not support the CPUID instruction!!!");
   EXPECT_EQ(warnings[0].caption, "Warning");

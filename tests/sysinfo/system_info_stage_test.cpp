@@ -64,8 +64,7 @@ StageRun RunStage(FixedSources& sources, const std::string& file) {
   return r;
 }
 
-const std::string kHead =
-    "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<S.xml>\n\r";
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n\r<S.xml>\n\r";
 
 TEST(RunSystemInfoStage, WorkedExampleIsByteExact) {
   FixedSources sources;
@@ -138,8 +137,7 @@ TEST(RunSystemInfoStage, DriveNumbersFollowTheListNotTheLetter) {
   sources.drives.push_back({"E:\\", "x", "DRIVE_FIXED", "Cannot get disk info", 0, 0});
   StageRun r = RunStage(sources, "S.xml");
   EXPECT_NE(r.report.find("<Drive1><Name>E:&#0092;</Name>"), std::string::npos);
-  EXPECT_NE(r.report.find("<InfoEx>Cannot get disk info</InfoEx>\r\n<TotalSpace>0MB</TotalSpace>"),
-            std::string::npos);
+  EXPECT_NE(r.report.find("<InfoEx>Cannot get disk info</InfoEx>\r\n<TotalSpace>0MB</TotalSpace>"), std::string::npos);
 }
 
 TEST(RunSystemInfoStage, FailingProbeMarksItsStepClosesTheSectionAndSkipsTheRest) {

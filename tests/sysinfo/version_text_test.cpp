@@ -66,9 +66,8 @@ TEST(WindowsVersionText, DecisionTable) {
     f.wSuiteMask = c.suite;
     f.wProductType = c.productType;
     f.szCSDVersion = c.csd;
-    EXPECT_EQ(WindowsVersionText(f), c.expected)
-        << c.major << "." << c.minor << " platform " << c.platform << " suite " << c.suite << " type "
-        << int{c.productType};
+    EXPECT_EQ(WindowsVersionText(f), c.expected) << c.major << "." << c.minor << " platform " << c.platform << " suite "
+                                                 << c.suite << " type " << int{c.productType};
   }
 }
 

@@ -109,8 +109,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int p = 0; p < programs; ++p) {
       Start s;
       if (!TimeOneStart(argv[2 + p], s)) return 1;
-      std::wprintf(L"run %ls %.1f %.1f %lu\n", argv[2 + p], s.shownMs, s.idleMs,
-                   static_cast<unsigned long>(s.peakKb));
+      std::wprintf(L"run %ls %.1f %.1f %lu\n", argv[2 + p], s.shownMs, s.idleMs, static_cast<unsigned long>(s.peakKb));
       starts[p].push_back(s);
     }
   }
@@ -123,11 +122,12 @@ int wmain(int argc, wchar_t** argv) {
       peak = std::max(peak, s.peakKb);
     }
     if (shown.empty()) continue;
-    std::wprintf(L"summary %ls shown_median_ms %.1f shown_min_ms %.1f shown_max_ms %.1f idle_median_ms %.1f "
-                 L"peak_kb %lu runs %d\n",
-                 argv[2 + p], Median(shown), *std::min_element(shown.begin(), shown.end()),
-                 *std::max_element(shown.begin(), shown.end()), idle.empty() ? -1.0 : Median(idle),
-                 static_cast<unsigned long>(peak), static_cast<int>(shown.size()));
+    std::wprintf(
+        L"summary %ls shown_median_ms %.1f shown_min_ms %.1f shown_max_ms %.1f idle_median_ms %.1f "
+        L"peak_kb %lu runs %d\n",
+        argv[2 + p], Median(shown), *std::min_element(shown.begin(), shown.end()),
+        *std::max_element(shown.begin(), shown.end()), idle.empty() ? -1.0 : Median(idle),
+        static_cast<unsigned long>(peak), static_cast<int>(shown.size()));
   }
   return 0;
 }

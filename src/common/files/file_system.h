@@ -22,8 +22,7 @@ bool DirectoryExists(const std::string& path);
 
 // Reads the whole file in pieces of bounded size; the callback returns false
 // to stop early. False when the file cannot be opened or a read fails.
-bool ReadFileInPieces(const std::string& path,
-                      const std::function<bool(std::string_view)>& onPiece);
+bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& onPiece);
 
 // Enumerates "<folder>*.*" (folder ends with a separator) with every kind of
 // entry, "." and ".." included as the system gives them. False when the

@@ -88,8 +88,7 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(std::str
   }
 }
 
-bool EnumerateFolder(const std::string& folder,
-                     const std::function<void(const std::string&, std::uint32_t)>& onEntry) {
+bool EnumerateFolder(const std::string& folder, const std::function<void(const std::string&, std::uint32_t)>& onEntry) {
   std::string dir = Local(folder);
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), &closedir);
   if (!d) return false;

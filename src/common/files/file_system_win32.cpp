@@ -67,8 +67,8 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& onPiece) {
-  HANDLE opened = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return false;
   const UniqueHandle h(opened);
   char buffer[64 * 1024];
@@ -84,8 +84,7 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(std::str
   return ok;
 }
 
-bool EnumerateFolder(const std::string& folder,
-                     const std::function<void(const std::string&, std::uint32_t)>& onEntry) {
+bool EnumerateFolder(const std::string& folder, const std::function<void(const std::string&, std::uint32_t)>& onEntry) {
   WIN32_FIND_DATAW data;
   HANDLE found = FindFirstFileW(WidePath(folder + "*.*").c_str(), &data);
   if (found == INVALID_HANDLE_VALUE) return false;

@@ -87,15 +87,13 @@ std::vector<unsigned char> HexBytes(const std::string& text, const std::string& 
 TRegistryReader::TRegistryReader(TRegistry& registry, std::string path)
     : path_(std::move(path)), key_(registry.OpenKey(path_, kKeyRead)) {}
 
-bool TRegistryReader::HasValue(const std::string& name) const {
-  return key_ && key_->Value(name).has_value();
-}
+bool TRegistryReader::HasValue(const std::string& name) const { return key_ && key_->Value(name).has_value(); }
 
 TRegistryValue TRegistryReader::Read(const std::string& name, TRegistryType type, const char* kind) const {
   std::optional<TRegistryValue> value = key_ ? key_->Value(name) : std::nullopt;
   if (!value || value->type != type) {
-    throw std::runtime_error(std::string("Registry value \"") + name + "\" of key \"" + kRootName + "\\" +
-                             path_ + "\" is not " + kind);
+    throw std::runtime_error(std::string("Registry value \"") + name + "\" of key \"" + kRootName + "\\" + path_ +
+                             "\" is not " + kind);
   }
   return *value;
 }
@@ -164,8 +162,7 @@ void TMemoryRegistry::Import(const std::string& regText) {
   std::string key;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == ';' || line == "REGEDIT4" ||
-        line == "Windows Registry Editor Version 5.00") {
+    if (line.empty() || line[0] == ';' || line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00") {
       continue;
     }
     if (line[0] == '[') {

@@ -20,9 +20,9 @@ enum class TRegistryType { String, Integer, Other, MultiString };
 
 struct TRegistryValue {
   TRegistryType type = TRegistryType::Other;
-  std::string text;           // for String
-  std::string path;           // for String: the same text in UTF-8
-  std::uint32_t number = 0;   // for Integer (a 4-byte registry integer)
+  std::string text;                // for String
+  std::string path;                // for String: the same text in UTF-8
+  std::uint32_t number = 0;        // for Integer (a 4-byte registry integer)
   std::vector<std::string> items;  // for MultiString, windows-1251
 };
 

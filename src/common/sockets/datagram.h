@@ -11,7 +11,7 @@
 namespace lmr {
 
 struct DatagramAnswer {
-  std::string bytes;     // the answer, at most maxBytes
+  std::string bytes;      // the answer, at most maxBytes
   bool timedOut = false;  // nothing came within the time-out
   bool refused = false;   // the peer's system said nothing listens there
   std::string failure;    // any other failure, in the system's words

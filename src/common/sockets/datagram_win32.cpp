@@ -22,8 +22,7 @@ DatagramAnswer AskDatagram(const detail::SocketAddress& address, std::uint16_t p
   const SOCKET native = static_cast<SOCKET>(s.Get());
   sockaddr_storage peer{};
   std::memcpy(&peer, to.bytes.data(), std::min(to.bytes.size(), sizeof peer));
-  if (::connect(native, reinterpret_cast<const sockaddr*>(&peer), static_cast<int>(to.bytes.size())) ==
-          SOCKET_ERROR ||
+  if (::connect(native, reinterpret_cast<const sockaddr*>(&peer), static_cast<int>(to.bytes.size())) == SOCKET_ERROR ||
       ::send(native, question.data(), static_cast<int>(question.size()), 0) == SOCKET_ERROR) {
     answer.failure = SocketFailureText("Cannot send over UDP", WSAGetLastError());
     return answer;

@@ -106,8 +106,7 @@ std::string AddressText(const SocketAddress& address);
 // constants: the stream addresses of any family `lookup` gives for
 // host:port, its list then released.
 template <class AddressInfo, class Lookup, class Release>
-ResolvedHost ResolveWith(const std::string& host, int port, int anyFamily, int stream, Lookup lookup,
-                         Release release) {
+ResolvedHost ResolveWith(const std::string& host, int port, int anyFamily, int stream, Lookup lookup, Release release) {
   AddressInfo hints{};
   hints.ai_family = anyFamily;
   hints.ai_socktype = stream;

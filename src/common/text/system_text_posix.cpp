@@ -31,7 +31,12 @@ LocalTimeParts ReadLocalTime() {
   gettimeofday(&tv, nullptr);
   std::tm tm;
   localtime_r(&tv.tv_sec, &tm);
-  return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec,
+  return {tm.tm_mday,
+          tm.tm_mon + 1,
+          tm.tm_year + 1900,
+          tm.tm_hour,
+          tm.tm_min,
+          tm.tm_sec,
           static_cast<int>(tv.tv_usec / 1000)};
 }
 

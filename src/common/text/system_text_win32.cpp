@@ -10,8 +10,7 @@ namespace {
 
 std::string MessageText(DWORD code) {
   wchar_t buffer[512] = {0};
-  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                 buffer, 512, nullptr);
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer, 512, nullptr);
   return Narrow(buffer);
 }
 
@@ -47,17 +46,10 @@ std::string LocalTimeIso8601() {
   // Bias is UTC minus local time, in minutes; the part in force adds its own.
   LONG bias = 0;
   switch (GetTimeZoneInformation(&zone)) {
-    case TIME_ZONE_ID_DAYLIGHT:
-      bias = zone.Bias + zone.DaylightBias;
-      break;
-    case TIME_ZONE_ID_STANDARD:
-      bias = zone.Bias + zone.StandardBias;
-      break;
-    case TIME_ZONE_ID_UNKNOWN:
-      bias = zone.Bias;
-      break;
-    default:
-      break;
+    case TIME_ZONE_ID_DAYLIGHT: bias = zone.Bias + zone.DaylightBias; break;
+    case TIME_ZONE_ID_STANDARD: bias = zone.Bias + zone.StandardBias; break;
+    case TIME_ZONE_ID_UNKNOWN: bias = zone.Bias; break;
+    default: break;
   }
   return FormatIso8601({st.wDay, st.wMonth, st.wYear, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds},
                        static_cast<int>(-bias));
