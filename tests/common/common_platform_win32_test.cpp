@@ -13,10 +13,13 @@
 #include "common/threads/message_wait_win32.h"
 #include "common/text/system_text.h"
 #include "common/threads/wait_pumping.h"
+#include "test_window_win32.h"
 #include "common/text/wide_win32.h"
 
 namespace lmr {
 namespace {
+
+using test::MakeWindow;
 
 TEST(SystemTextWin32, ErrorTextsComeFromTheSystemForTheCurrentCode) {
   SetLastError(ERROR_FILE_NOT_FOUND);
@@ -41,18 +44,6 @@ TEST(SystemTextWin32, NamesMatchTheSystem) {
 LRESULT CALLBACK CountingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_APP) ++*reinterpret_cast<int*>(GetWindowLongPtrW(h, GWLP_USERDATA));
   return DefWindowProcW(h, msg, wp, lp);
-}
-
-HWND MakeWindow(const wchar_t* cls, HWND parent, WNDPROC proc) {
-  if (proc) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = cls;
-    RegisterClassW(&wc);
-  }
-  return CreateWindowExW(0, cls, L"", parent ? WS_CHILD : WS_OVERLAPPED, 0, 0, 10, 10, parent, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
 }
 
 TEST(WaitPumpingWin32, ProcessesMessagesUntilTheDeadline) {

@@ -4,21 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "shell/control_tree_win32.h"
+#include "test_window_win32.h"
 
 namespace lmr {
 namespace {
 
-HWND MakeWindow(const wchar_t* cls, HWND parent, WNDPROC proc) {
-  if (proc) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = cls;
-    RegisterClassW(&wc);
-  }
-  return CreateWindowExW(0, cls, L"", parent ? WS_CHILD : WS_OVERLAPPED, 0, 0, 10, 10, parent, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
-}
+using test::MakeWindow;
 
 TEST(BusyGuardWin32, RealWindowsKeepTheirEarlierState) {
   HWND top = MakeWindow(L"LmrGuardTop", nullptr, &DefWindowProcW);
