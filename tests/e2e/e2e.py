@@ -791,8 +791,10 @@ class Run:
         return doc
 
     def check_no_secret_anywhere(self):
-        """No password in any file of the folder the run wrote to, nor in what it printed."""
-        texts = [(p.name, p.read_bytes()) for p in self.files.iterdir() if p.is_file()]
+        """No password in any file of the folder the run wrote to, nor in what it printed.
+        The programs the test put there hold the product's own login as a constant."""
+        programs = {Path(f).name for f in (self.args.exe, self.args.skin, self.args.driver)}
+        texts = [(p.name, p.read_bytes()) for p in self.files.iterdir() if p.is_file() and p.name not in programs]
         texts.append(("standard output", self.console.encode("utf-8")))
         for secret in filter(None, self.secrets()):
             for name, data in texts:
