@@ -192,11 +192,12 @@ TfmMain::~TfmMain() {
   const bool written = CloseFiles();
   // A call or a write still stuck past its bound (a driver, a folder) must
   // neither keep the program from ending nor run into what the exit frees.
-  if (!written || AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), exitCode_);
-  // The product connection ends on a worker; the exit waits for none of it.
+  if (!written || !AbandonedCallsEndWithin(kExitCallsEndBoundMs)) TerminateProcess(GetCurrentProcess(), exitCode_);
+  // The product connection ends on a worker, given a moment to finish: the
+  // exit must not cut the driver off inside its disconnect.
   if (values_.ProductConnection) {
     StartUnwaited([c = std::shared_ptr<DbConnection>(std::move(values_.ProductConnection))] {});
-    if (AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), exitCode_);
+    if (!AbandonedCallsEndWithin(kExitCallsEndBoundMs)) TerminateProcess(GetCurrentProcess(), exitCode_);
   }
   OnlineClient.reset();
   ReleaseWindow();

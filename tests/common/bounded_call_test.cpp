@@ -161,6 +161,18 @@ TEST(BoundedCall, AnUnwaitedCallRunsElsewhereCountedAsAbandonedUntilItEnds) {
   EXPECT_TRUE(watch.expired());
 }
 
+TEST(BoundedCall, TheExitLetsRunningCallsEndWithinItsBoundOnly) {
+  auto gate = std::make_shared<Gate>();
+  StartUnwaited([gate] { gate->wait.wait(); });
+  const auto start = Clock::now();
+  EXPECT_FALSE(AbandonedCallsEndWithin(100));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+  StartUnwaited([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+  gate->Open();
+  EXPECT_TRUE(AbandonedCallsEndWithin(5000));
+  EXPECT_EQ(AbandonedCallsRunning(), 0u);
+}
+
 TEST(BoundedCall, CallsSideBySideEndUnderOneDeadline) {
   // Each takes 300 ms: one after another they would pass the 800 ms deadline.
   std::vector<BoundedCall<int>> calls;

@@ -2,6 +2,9 @@
 
 #include "common/exception_capture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace lmr {
 namespace {
 
@@ -23,6 +26,15 @@ std::string BoundText(std::uint32_t ms) {
 }
 
 std::size_t AbandonedCallsRunning() { return Abandoned().load(); }
+
+bool AbandonedCallsEndWithin(std::uint32_t ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (Abandoned().load() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 void StartUnwaited(std::function<void()> call) {
   auto job = std::make_shared<detail::Job>(std::move(call));

@@ -32,6 +32,11 @@ std::string BoundText(std::uint32_t ms);
 // Calls left running past their bound that have not ended yet.
 std::size_t AbandonedCallsRunning();
 
+// At the program's end, with the window gone: lets the calls still running
+// (a connection's end, normally done in a moment) finish, at most ms, so the
+// exit does not cut a driver off inside its call. True when none is left.
+bool AbandonedCallsEndWithin(std::uint32_t ms);
+
 // Starts `call` on its own thread and does not wait for it at all: it counts
 // among AbandonedCallsRunning() until it ends, so the program's exit does not
 // wait for it either. What it throws is dropped.
