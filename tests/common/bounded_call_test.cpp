@@ -23,9 +23,7 @@ struct Gate {
 };
 
 void WaitUntilNoAbandonedCall() {
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (AbandonedCallsRunning() > 0 && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  AbandonedCallsEndWithin(5000);
   ASSERT_EQ(AbandonedCallsRunning(), 0u);
 }
 

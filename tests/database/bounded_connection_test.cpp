@@ -133,8 +133,7 @@ TEST(BoundedConnection, ACallPastItsBoundLeavesTheConnectionWithIt) {
     connection->Close();  // nothing to close on this side
     connection.reset();   // the stuck call still holds the inner connection
     release.set_value();
-    for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    AbandonedCallsEndWithin(5000);
     EXPECT_EQ(AbandonedCallsRunning(), 0u) << c.what;
     EXPECT_EQ(s->opens.load(), c.stuckInOpen ? opens + 1 : opens) << c.what;
   }
@@ -160,8 +159,7 @@ TEST(BoundedConnection, ItsEndRunsOnAWorkerUnderTheBound) {
   EXPECT_EQ(stuck->endedOn.load(), std::thread::id{});
   EXPECT_EQ(AbandonedCallsRunning(), 1u);
   release.set_value();
-  for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  AbandonedCallsEndWithin(5000);
   EXPECT_EQ(AbandonedCallsRunning(), 0u);
   EXPECT_NE(stuck->endedOn.load(), std::thread::id{});
 }
@@ -184,8 +182,7 @@ TEST(BoundedConnection, ALostConnectionEndsOnAWorkerItsOwnerDoesNotWaitFor) {
     EXPECT_THROW(connection->Open(), BoundExceeded) << c.what;
     if (c.returnedFirst) {
       answer.set_value();
-      for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      AbandonedCallsEndWithin(5000);
       ASSERT_EQ(AbandonedCallsRunning(), 0u) << c.what;
       ASSERT_EQ(s->opens.load(), 1) << c.what;
     }
@@ -206,8 +203,7 @@ TEST(BoundedConnection, ALostConnectionEndsOnAWorkerItsOwnerDoesNotWaitFor) {
     end.set_value();
     if (!c.returnedFirst) answer.set_value();
     owner.join();
-    for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    AbandonedCallsEndWithin(5000);
     EXPECT_EQ(AbandonedCallsRunning(), 0u) << c.what;
     EXPECT_NE(s->endedOn.load(), std::thread::id{}) << c.what;
     if (cameBack) EXPECT_NE(s->endedOn.load(), destroyedBy.get()) << c.what;
@@ -287,8 +283,7 @@ TEST(ConnectWithPasswordPrompt, EachOkAfterTheBoundTriesOnANewConnection) {
     EXPECT_NO_THROW(connection->Close()) << c.what;
     connection.reset();
     server->wake.set_value();
-    for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    AbandonedCallsEndWithin(5000);
     EXPECT_EQ(AbandonedCallsRunning(), 0u) << c.what;
   }
 }
@@ -383,8 +378,7 @@ TEST(BoundedConnection, AGivenUpStatementStopsReadingRows) {
                                DbBounds{300, 300});
   connection.SetConnectionString(kText);
   EXPECT_THROW(connection.Execute("sp_databases"), BoundExceeded);
-  for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  AbandonedCallsEndWithin(5000);
   EXPECT_EQ(AbandonedCallsRunning(), 0u);
   const std::size_t stoppedAt = moves->load();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -309,8 +309,7 @@ TEST_F(NetworkStage, TricklingServiceEndsByTheExchangeBound) {
   db.script->rows = ServiceRows(Local(service.Port));
   const StageRun again = RunStage(probes, Ready(db), client);
   EXPECT_EQ(again.boxes, std::vector<std::string>{"ConnectionError: 404 Not Found"});
-  for (int n = 0; n < 500 && AbandonedCallsRunning() > 0; ++n)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  AbandonedCallsEndWithin(5000);
   EXPECT_EQ(AbandonedCallsRunning(), 0u);
 }
 #endif

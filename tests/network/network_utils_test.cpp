@@ -294,8 +294,7 @@ TEST(ProbeSideBySide, AStuckProbeAnswersClosedAtTheDeadlineTheOthersAsTheyAnswer
   EXPECT_EQ(open, (std::vector<bool>{true, false, true, true}));
   EXPECT_GE(took, std::chrono::milliseconds(290));
   EXPECT_LT(took, std::chrono::milliseconds(300 + 5000));
-  for (int i = 0; i < 500 && AbandonedCallsRunning() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  AbandonedCallsEndWithin(5000);
   EXPECT_EQ(AbandonedCallsRunning(), 0u);
 }
 
