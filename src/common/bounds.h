@@ -16,6 +16,7 @@ inline constexpr std::uint32_t kAdapterTableBoundMs = 10000;       // the networ
 inline constexpr std::uint32_t kServiceLibraryBoundMs = 10000;     // the engine's service state call
 inline constexpr std::uint32_t kFolderBoundMs = 20000;             // one operation on a typed folder
 inline constexpr std::uint32_t kFolderCheckBoundMs = 3000;         // whether a folder being typed exists
+inline constexpr std::uint32_t kDriveProbeBoundMs = 10000;         // one drive's type and size (a disk may spin up)
 
 // The way to a database server, asked step by step only after a connection
 // to it failed (name resolution has kNameResolutionBoundMs). On a LAN each
@@ -38,7 +39,7 @@ inline constexpr std::size_t kHttpMaxBodyBytes = 4 * 1024 * 1024;  // body held 
 inline constexpr std::uint32_t kStartupFilesBoundMs = 10000;      // start-up's moves and the report's creation
 inline constexpr std::uint32_t kWriteStallNoticeMs = 10000;       // a write this long: the user is told, once
 inline constexpr std::uint32_t kWriterCloseBoundMs = 10000;       // closing waits this long for the last writes
-inline constexpr std::uint32_t kExitCallsEndBoundMs = 2000;  // at exit: a connection's end still running
+inline constexpr std::uint32_t kExitCallsEndBoundMs = 2000;       // at exit: a connection's end still running
 inline constexpr std::uint32_t kCrashReportSettleBoundMs = 3000;  // a crash lets earlier writes finish this long
 // Each file an anonymized copy reads (report, findings, page, map); a run's
 // files stay within a few hundred KiB, and the copy holds each a few times over.

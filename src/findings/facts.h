@@ -53,6 +53,7 @@ struct DriveFacts {
   std::int64_t totalMiB = 0;
   std::int64_t freeMiB = 0;
   bool readable = true;  // false: the size query failed, the figures are zero
+  bool answered = true;  // false: ... because it did not answer within kDriveProbeBoundMs
 };
 
 struct SystemFacts {

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "common/bounds.h"
+#include "common/threads/bounded_call.h"
 #include "findings/windows_name.h"
 
 namespace lmr::rules {
@@ -37,6 +39,7 @@ std::string DriveName(const std::string& root) {
 }
 
 Outcome DriveOutcome(const DriveFacts& d) {
+  if (!d.answered) return Skipped("drive " + d.root + " did not answer within " + BoundText(kDriveProbeBoundMs));
   if (!d.readable) return Skipped("the size of drive " + d.root + " could not be read");
   std::string observed = SizeText(d.freeMiB) + " free of " + SizeText(d.totalMiB);
   const bool share = d.totalMiB > 0;

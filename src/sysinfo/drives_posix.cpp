@@ -32,8 +32,8 @@ class TPosixDriveProbe : public TDriveProbe {
 
 }  // namespace
 
-TDriveProbe& PlatformDriveProbe() {
-  static TPosixDriveProbe probe;
+std::shared_ptr<TDriveProbe> PlatformDriveProbe() {
+  static const std::shared_ptr<TDriveProbe> probe = std::make_shared<TPosixDriveProbe>();
   return probe;
 }
 

@@ -47,8 +47,8 @@ class TWin32DriveProbe : public TDriveProbe {
 
 }  // namespace
 
-TDriveProbe& PlatformDriveProbe() {
-  static TWin32DriveProbe probe;
+std::shared_ptr<TDriveProbe> PlatformDriveProbe() {
+  static const std::shared_ptr<TDriveProbe> probe = std::make_shared<TWin32DriveProbe>();
   return probe;
 }
 

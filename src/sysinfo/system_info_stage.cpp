@@ -104,7 +104,8 @@ void RunSystemInfoStage(StageHost& host, SystemInfoSources& sources, const TWarn
       const TUU_NDDrivesInfo drives = sources.Drives();
       WriteHardDrives(w, drives);
       std::vector<DriveFacts> found;
-      for (const TUU_NDDriveInfo& d : drives) found.push_back({d.Name, d.TotalSpace, d.FreeSpace, d.InfoEx.empty()});
+      for (const TUU_NDDriveInfo& d : drives)
+        found.push_back({d.Name, d.TotalSpace, d.FreeSpace, d.InfoEx.empty(), d.Answered});
       facts.drives = std::move(found);
     }
   }

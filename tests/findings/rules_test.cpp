@@ -100,6 +100,8 @@ const RuleCase kRuleCases[] = {
      [](RunFacts& r) { (*r.system.facts.drives)[0] = {"C:\\", 20480, 2048, true}; }},
     {"system.drive.C", Verdict::NotChecked, "could not be read",
      [](RunFacts& r) { (*r.system.facts.drives)[0] = {"C:\\", 0, 0, false}; }},
+    {"system.drive.C", Verdict::NotChecked, "drive C:\\ did not answer within 10 s",
+     [](RunFacts& r) { (*r.system.facts.drives)[0] = {"C:\\", 0, 0, false, false}; }},
     // engine
     {"engine.installed", Verdict::Ok, "installed", &Nothing},
     {"engine.installed", Verdict::Error, "not installed", &EngineNotInstalled},

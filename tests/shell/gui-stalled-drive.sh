@@ -1,6 +1,7 @@
 #!/bin/bash
-# A folder typed on a drive that never answers keeps the window answering:
-# the installation page looks at the typed folders off the window's thread.
+# A drive that never answers keeps the window answering: the system page asks
+# the drives, and the installation page looks at the typed folders, off the
+# window's thread.
 #   gui-stalled-drive.sh EXE DRIVER WORKDIR
 # Drive X: is a FUSE medium (tools/stalling_fs) whose every operation blocks
 # while its stall flag exists. On the installation page the driver sets the
@@ -12,6 +13,8 @@
 # gone, the server folder on X: enables it. Last, the media control is
 # registered with its file on X:: while X: stalls, the installation stage
 # ends at the folder bound with that file named, the window answering.
+# Then a second wizard runs the system stage while X: stalls: it ends at the
+# drive bound, the window answering, the other drives listed.
 set -uo pipefail
 . "$(dirname "$0")/../../scripts/wine-env"
 exe="$1"; driver="$2"; work="$3"
@@ -110,5 +113,38 @@ wait "$wizard" 2>/dev/null
 wizard=
 
 grep -qF '<?xml version="1.0" encoding="windows-1251"?>' LMRTSWizard.xml || fail "no report"
+
+# A second wizard, started while X: answers: its system stage while X: stalls.
+"$LMR_WINE" "./$(basename "$exe")" & wizard=$!
+drive stalled-system <<CMD
+wait-window
+touch $stall
+# What the kernel keeps of X: for a second is answered without the medium.
+sleep 1500
+ping-start
+click-async 202
+wait-visible 301 1
+ping-stop 250
+remove $stall
+line 201 4 HardDrives: Complete
+close
+wait-gone
+CMD
+grep -h '^longest answer' stalled-system.out
+wait "$wizard" 2>/dev/null
+wizard=
+# Asked while X: stalled: C: as ever; X: either left out (its type did not
+# come) or listed as not read, never with figures.
+grep -qF '<Name>C:&#0092;</Name>' LMRTSWizard.xml || fail "drive C: is not in the report"
+if grep -qF '<Name>X:&#0092;</Name>' LMRTSWizard.xml; then
+  grep -A3 -F '<Name>X:&#0092;</Name>' LMRTSWizard.xml | grep -qF '<InfoEx>Cannot get disk info</InfoEx>' ||
+    fail "drive X: is listed as read while it stalled"
+fi
+/usr/bin/python3 - <<'PY' || fail "the findings take X: for read while it stalled"
+import json, sys
+findings = json.load(open("LMRTSWizard.findings.json", encoding="utf-8"))["findings"]
+x = [f for f in findings if f["id"] == "system.drive.X"]
+sys.exit(bool(x) and (x[0]["verdict"] != "not_checked" or "did not answer within 10 s" not in json.dumps(x[0])))
+PY
 [ $failed = 0 ] && echo "ok: the window answered while X: stalled; screenshots in $work"
 exit $failed
