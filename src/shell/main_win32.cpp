@@ -1,6 +1,5 @@
 #include <windows.h>
 #include <commctrl.h>
-#include <ole2.h>
 
 #include <exception>
 #include <memory>
@@ -68,7 +67,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
   KeepTheCurrentFolderOutOfTheLibrarySearch();
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
-  OleInitialize(nullptr);  // the folder dialog needs it
   std::unique_ptr<lmr::TdtmdlLMRSkinData> skin;
   std::unique_ptr<lmr::TfmMain> main;
   try {
@@ -102,7 +100,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int showComm
   const int exitCode = main->ExitCode();
   main.reset();  // closes the report
   skin.reset();
-  OleUninitialize();
   // A call left running past its bound (a stuck driver) must neither keep
   // the program from ending nor run into globals the exit frees.
   if (lmr::AbandonedCallsRunning() > 0) TerminateProcess(GetCurrentProcess(), exitCode);

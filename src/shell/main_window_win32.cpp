@@ -201,6 +201,7 @@ TfmMain::~TfmMain() {
   }
   OnlineClient.reset();
   ReleaseWindow();
+  if (oleStarted_) OleUninitialize();
 }
 
 bool TfmMain::CloseFiles() {
@@ -556,6 +557,9 @@ void TfmMain::FinishUnattended() {
 }
 
 void TfmMain::BrowseFolder(int editId) {
+  // The dialog needs OLE on this thread. It starts with the first dialog, not
+  // with the program: its libraries would hold up the window's first showing.
+  if (!oleStarted_) oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
   std::wstring title = L"Select folder";
   std::wstring start = L"C:\\Tavel\\Lumaro\\";
   BROWSEINFOW bi = {};

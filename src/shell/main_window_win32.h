@@ -158,6 +158,7 @@ class TfmMain : private StageWindow {
   };
   std::shared_ptr<AnonCopyDone> anonCopy_ = std::make_shared<AnonCopyDone>();
   bool stallNoticed_ = false;
+  bool oleStarted_ = false;  // on this thread, for the folder dialog
   // Closes the report if the program crashes; lives no longer than the writer.
   std::unique_ptr<CrashGuard> crashGuard_;
 };
