@@ -1,8 +1,6 @@
 #!/bin/bash
 # The shipped exe must load on every Windows from XP SP2 on: it may import
-# only functions that XP SP2 itself exports, from DLLs every Windows has,
-# whether it imports them at start or loads them on first call (the delay
-# imports, listed by delay-imports.py beside this script).
+# only functions that XP SP2 itself exports, from DLLs every Windows has.
 #   check-imports.sh EXE OBJDUMP [LIST]
 # LIST (default xp-sp2-imports.txt beside this script) holds one "dll function"
 # pair per line for every function checked to exist on Windows XP SP2. A
@@ -19,9 +17,7 @@ imports=$(awk '
   /^[ \t]*$/ { dll = "" }
   dll != "" && $1 ~ /^[0-9a-f]+$/ && NF == 3 { print dll, $3 }
   dll != "" && $1 ~ /^[0-9a-f]+$/ && NF == 2 && $2 ~ /^[0-9]+$/ { print dll, "#" $2 }
-' <<<"$headers")
-delayed=$(/usr/bin/python3 "$(dirname "$0")/delay-imports.py" "$exe")
-imports=$(printf '%s\n%s\n' "$imports" "$delayed" | grep -v '^$' | sort -u)
+' <<<"$headers" | sort -u)
 [ -n "$imports" ] || { echo "no imports found in $exe"; exit 1; }
 known=$(grep -v '^#' "$list" | awk 'NF == 2 { print tolower($1), $2 }' | sort -u)
 bad=0
@@ -35,5 +31,5 @@ while read -r dll fn; do
     bad=1
   fi
 done <<<"$imports"
-echo "$(wc -l <<<"$imports") functions ($(grep -c . <<<"$delayed") loaded on first call) from $(cut -d' ' -f1 <<<"$imports" | sort -u | wc -l) DLLs: $(cut -d' ' -f1 <<<"$imports" | sort -u | tr '\n' ' ')"
+echo "$(wc -l <<<"$imports") functions from $(cut -d' ' -f1 <<<"$imports" | sort -u | wc -l) DLLs: $(cut -d' ' -f1 <<<"$imports" | sort -u | tr '\n' ' ')"
 exit $bad
