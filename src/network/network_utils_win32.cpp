@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/system_library_win32.h"
 #include "common/win32_handle.h"
 
 namespace lmr {
@@ -83,8 +84,10 @@ std::optional<bool> ProcessElevated() {
 bool NetworkPresent() { return (GetSystemMetrics(SM_NETWORK) & 1) != 0; }
 
 bool InternetConnectionState(std::uint32_t& flags) {
+  const auto connected =
+      SystemFunction<decltype(&InternetGetConnectedState)>(L"wininet.dll", "InternetGetConnectedState");
   DWORD state = 0;
-  if (!InternetGetConnectedState(&state, 0)) return false;
+  if (!connected || !connected(&state, 0)) return false;
   flags = state;
   return true;
 }

@@ -19,6 +19,7 @@
 #include "shell/page_table_win32.h"
 #include "shell/report_file_name.h"
 #include "stage/stage_outcome.h"
+#include "shell/shell_calls_win32.h"
 #include "shell/summary_opener_win32.h"
 #ifdef LMR_TEST_FAULTS
 #include "shell/test_fault.h"
@@ -201,7 +202,6 @@ TfmMain::~TfmMain() {
   }
   OnlineClient.reset();
   ReleaseWindow();
-  if (oleStarted_) OleUninitialize();
 }
 
 bool TfmMain::CloseFiles() {
@@ -557,9 +557,8 @@ void TfmMain::FinishUnattended() {
 }
 
 void TfmMain::BrowseFolder(int editId) {
-  // The dialog needs OLE on this thread. It starts with the first dialog, not
-  // with the program: its libraries would hold up the window's first showing.
-  if (!oleStarted_) oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
+  // The dialog needs OLE on this thread, started with the first dialog.
+  if (!ole_) ole_ = std::make_unique<OleOnThisThread>();
   std::wstring title = L"Select folder";
   std::wstring start = L"C:\\Tavel\\Lumaro\\";
   BROWSEINFOW bi = {};
@@ -568,11 +567,8 @@ void TfmMain::BrowseFolder(int editId) {
   bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   bi.lpfn = &BrowseCallback;
   bi.lParam = reinterpret_cast<LPARAM>(start.c_str());
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&bi);
-  if (!chosen) return;  // cancelled: nothing changes
-  wchar_t path[MAX_PATH] = {0};
-  if (SHGetPathFromIDListW(chosen, path)) SetWindowTextW(Item(editId), path);
-  CoTaskMemFree(chosen);
+  const std::wstring chosen = BrowseForFolder(bi);
+  if (!chosen.empty()) SetWindowTextW(Item(editId), chosen.c_str());  // cancelled: nothing changes
 }
 
 void TfmMain::DrawButton(const DRAWITEMSTRUCT& item) {

@@ -29,6 +29,8 @@
 
 namespace lmr {
 
+class OleOnThisThread;
+
 class TfmMain : private StageWindow {
  public:
   // Builds the window and creates the report (in the current folder, or the
@@ -158,7 +160,7 @@ class TfmMain : private StageWindow {
   };
   std::shared_ptr<AnonCopyDone> anonCopy_ = std::make_shared<AnonCopyDone>();
   bool stallNoticed_ = false;
-  bool oleStarted_ = false;  // on this thread, for the folder dialog
+  std::unique_ptr<OleOnThisThread> ole_;  // on this thread, from the first folder dialog
   // Closes the report if the program crashes; lives no longer than the writer.
   std::unique_ptr<CrashGuard> crashGuard_;
 };
