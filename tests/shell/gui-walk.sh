@@ -96,6 +96,14 @@ click 408
 visible 409 0
 click 408
 visible 409 1
+# The folder dialog, its libraries loaded on this first call, shows owned
+# by the wizard; cancelled, it changes nothing.
+click-async 404
+wait-dialog *
+dlg-click 2
+wait-dialog-gone
+text 403 
+text 406 C:\windows
 CMD
 drive page3-server-folder <<CMD
 wait-window
