@@ -13,12 +13,24 @@ namespace lmr {
 // imported one would.
 HMODULE SystemLibrary(const wchar_t* name);
 
-// The function as the header declares it (SystemFunction<decltype(&Name)>),
-// from that library; null where either is missing.
+// The function as the header declares it (decltype(&Name)) or as F names
+// it, from the module; null where either is missing.
+template <class F>
+F ModuleFunction(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+// ... from a library every process has loaded already (kernel32, ntdll), for
+// a call that an older Windows lacks.
+template <class F>
+F LoadedFunction(const wchar_t* module, const char* name) {
+  return ModuleFunction<F>(GetModuleHandleW(module), name);
+}
+
+// ... from a system library, loaded by this first call.
 template <class F>
 F SystemFunction(const wchar_t* library, const char* name) {
-  HMODULE module = SystemLibrary(library);
-  return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+  return ModuleFunction<F>(SystemLibrary(library), name);
 }
 
 }  // namespace lmr

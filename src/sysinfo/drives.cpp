@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint64_t kMiB = 0x100000;
 constexpr unsigned kTypeNotAnswered = ~0u;
+constexpr size_t kLetters = 26;  // A to Z
 const char kFixedConst[] = "DRIVE_FIXED";
 const char kFixedText[] = "The disk cannot be removed from the drive.";
 const char kCannotGetDiskInfo[] = "Cannot get disk info";
@@ -35,20 +36,21 @@ void FillDriveInfo(TDriveProbe& probe, const std::string& typeConstName, const s
 
 void GetFixedDrives(const std::shared_ptr<TDriveProbe>& probe, TUU_NDDrivesInfo& drives, std::uint32_t boundMs) {
   drives.clear();
-  std::vector<std::string> roots;
+  const auto rootOf = [](size_t n) { return std::string(1, static_cast<char>('A' + n)) + ":\\"; };
+  // What each letter's type query gave, read when its size did not come in time.
   std::vector<std::shared_ptr<std::atomic<unsigned>>> types;
   std::vector<BoundedCall<std::optional<TUU_NDDriveInfo>>> calls;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string root = std::string(1, letter) + ":\\";
+  for (size_t n = 0; n < kLetters; ++n) {
     auto type = std::make_shared<std::atomic<unsigned>>(kTypeNotAnswered);
-    calls.emplace_back("drive " + root, boundMs, [probe, type, root]() -> std::optional<TUU_NDDriveInfo> {
-      type->store(probe->DriveType(root));
-      if (type->load() != kDriveFixed) return std::nullopt;
-      TUU_NDDriveInfo info;
-      FillDriveInfo(*probe, kFixedConst, kFixedText, root, info);
-      return info;
-    });
-    roots.push_back(root);
+    calls.emplace_back("drive " + rootOf(n), boundMs,
+                       [probe, type, root = rootOf(n)]() -> std::optional<TUU_NDDriveInfo> {
+                         const unsigned answered = probe->DriveType(root);
+                         type->store(answered);
+                         if (answered != kDriveFixed) return std::nullopt;
+                         TUU_NDDriveInfo info;
+                         FillDriveInfo(*probe, kFixedConst, kFixedText, root, info);
+                         return info;
+                       });
     types.push_back(std::move(type));
   }
   WaitForAll(calls, boundMs);
@@ -57,11 +59,7 @@ void GetFixedDrives(const std::shared_ptr<TDriveProbe>& probe, TUU_NDDrivesInfo&
       if (std::optional<TUU_NDDriveInfo> info = calls[n].Take()) drives.push_back(std::move(*info));
     } catch (const BoundExceeded&) {
       if (types[n]->load() != kDriveFixed) continue;
-      TUU_NDDriveInfo info;
-      info.Name = roots[n];
-      info.DriveTypeInfo = kFixedText;
-      info.DriveTypeWinConst = kFixedConst;
-      info.InfoEx = kCannotGetDiskInfo;
+      TUU_NDDriveInfo info{rootOf(n), kFixedText, kFixedConst, kCannotGetDiskInfo};
       info.Answered = false;
       drives.push_back(std::move(info));
     }

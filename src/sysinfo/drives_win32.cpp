@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/system_library_win32.h"
 #include "sysinfo/drives.h"
 
 namespace lmr {
@@ -9,10 +10,7 @@ namespace {
 using GetDiskFreeSpaceExAFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
 GetDiskFreeSpaceExAFn FindGetDiskFreeSpaceExA() {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (!kernel) return nullptr;
-  return reinterpret_cast<GetDiskFreeSpaceExAFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
+  return LoadedFunction<GetDiskFreeSpaceExAFn>(L"kernel32.dll", "GetDiskFreeSpaceExA");
 }
 
 class TWin32DriveProbe : public TDriveProbe {

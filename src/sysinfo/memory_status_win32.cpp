@@ -1,12 +1,11 @@
 #include "sysinfo/memory_status_win32.h"
 
+#include "common/system_library_win32.h"
+
 namespace lmr {
 
 GlobalMemoryStatusExFn FindGlobalMemoryStatusEx() {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (!kernel) return nullptr;
-  return reinterpret_cast<GlobalMemoryStatusExFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "GlobalMemoryStatusEx")));
+  return LoadedFunction<GlobalMemoryStatusExFn>(L"kernel32.dll", "GlobalMemoryStatusEx");
 }
 
 TMemoryStatus MemoryStatusFrom(GlobalMemoryStatusExFn statusEx) {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/system_library_win32.h"
 #include "sysinfo/windows_facts.h"
 
 namespace lmr {
@@ -18,19 +19,13 @@ struct NtVersionInfo {  // RTL_OSVERSIONINFOW
 using RtlGetVersionFn = LONG(WINAPI*)(NtVersionInfo*);
 using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, BOOL*);
 
-template <class F>
-F Export(const wchar_t* module, const char* name) {
-  HMODULE m = GetModuleHandleW(module);
-  return m ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
-}
-
 bool WindowsIs64Bit() {
 #ifdef _WIN64
   return true;
 #else
   // A 32-bit process on 64-bit Windows runs under WOW64; the call is looked
   // up, not imported, as the first XP releases lack it.
-  const auto isWow64 = Export<IsWow64ProcessFn>(L"kernel32.dll", "IsWow64Process");
+  const auto isWow64 = LoadedFunction<IsWow64ProcessFn>(L"kernel32.dll", "IsWow64Process");
   BOOL wow64 = FALSE;
   return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
 #endif
@@ -42,7 +37,7 @@ std::optional<RealVersion> QueryRealVersion() {
   RealVersion v;
   NtVersionInfo info = {};
   info.size = sizeof info;
-  const auto rtlGetVersion = Export<RtlGetVersionFn>(L"ntdll.dll", "RtlGetVersion");
+  const auto rtlGetVersion = LoadedFunction<RtlGetVersionFn>(L"ntdll.dll", "RtlGetVersion");
   if (rtlGetVersion && rtlGetVersion(&info) == 0) {
     v.major = info.major;
     v.minor = info.minor;
